@@ -1,0 +1,327 @@
+// Makes the game's assets from manifest.in and writes the manifest the program reads.
+// Usage: veldrim_assetgen <output folder> <assets source folder>
+// Everything is drawn or synthesised here from fixed seeds, so every build makes the
+// same files.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap_data.hpp"
+
+namespace fs = std::filesystem;
+using platform::BitmapData;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRate = 44100;
+
+// ---- Images ----
+
+// Smooth value noise on a coarse lattice (cell pixels), deterministic per seed.
+struct ValueNoise {
+    int cell, cols, rows;
+    std::vector<double> lattice;
+    ValueNoise(int cellSize, int width, int height, unsigned seed)
+        : cell(cellSize), cols(width / cellSize + 2), rows(height / cellSize + 2), lattice(cols * rows) {
+        std::mt19937 rng(seed);
+        for (auto& v : lattice) v = rng() / 4294967295.0 * 2.0 - 1.0;
+    }
+    double at(double x, double y) const {
+        const double fx = x / cell, fy = y / cell;
+        const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+        auto smooth = [](double t) { return t * t * (3 - 2 * t); };
+        const double tx = smooth(fx - ix), ty = smooth(fy - iy);
+        auto v = [&](int cx, int cy) { return lattice[cy * cols + cx]; };
+        const double top = v(ix, iy) + (v(ix + 1, iy) - v(ix, iy)) * tx;
+        const double bottom = v(ix, iy + 1) + (v(ix + 1, iy + 1) - v(ix, iy + 1)) * tx;
+        return top + (bottom - top) * ty;
+    }
+};
+
+// Warm paper: about #EEE8DC, a faint fibre texture and a barely darker rim, so black and
+// dark grey words and a translucent dark ripple all read on it.
+bool background(const fs::path& out) {
+    constexpr int W = 384, H = 640;
+    BitmapData bmp(W, H, false, 0xFFEEE8DC);
+    const ValueNoise clouds(96, W, H, 7), fibres(6, W, H, 11);
+    std::mt19937 grain(23);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const double dx = (x - W / 2.0) / (W / 2.0), dy = (y - H / 2.0) / (H / 2.0);
+            const double shade = 2.5 * clouds.at(x, y) + 1.0 * fibres.at(x, y * 0.35) +
+                                 (static_cast<int>(grain() % 5) - 2) * 0.5 - 7.0 * (dx * dx + dy * dy) * 0.5 -
+                                 3.0 * y / H;
+            auto channel = [&](int base) {
+                return static_cast<std::uint32_t>(std::clamp(static_cast<int>(std::lround(base + shade)), 0, 255));
+            };
+            bmp.setPixel32(x, y, 0xFF000000u | channel(0xEE) << 16 | channel(0xE8) << 8 | channel(0xDC));
+        }
+    return bmp.savePng(out.string());
+}
+
+// A small left-pointing chevron on transparency.
+bool backbutton(const fs::path& out) {
+    BitmapData bmp(48, 48, true, 0);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const double d = std::fabs(x - 16 - std::fabs(y - 24.0));
+            if (d < 3.0 && x < 32) bmp.setPixel32(x, y, 0xFF454545u);
+        }
+    return bmp.savePng(out.string());
+}
+
+// ---- Sounds: mono 16-bit PCM at 44100 Hz ----
+
+using Samples = std::vector<double>;
+
+Samples silence(double seconds) { return Samples(static_cast<std::size_t>(std::lround(seconds * kRate)), 0.0); }
+
+// Scales so that the loudest sample reaches peak (of full scale).
+void normalise(Samples& s, double peak) {
+    double top = 0;
+    for (double v : s) top = std::max(top, std::fabs(v));
+    if (top > 0)
+        for (double& v : s) v *= peak / top;
+}
+
+// Quiet ends: a raised-cosine fade over the first and last seconds given.
+void fadeEnds(Samples& s, double inSeconds, double outSeconds) {
+    const std::size_t in = static_cast<std::size_t>(inSeconds * kRate), out = static_cast<std::size_t>(outSeconds * kRate);
+    for (std::size_t i = 0; i < in && i < s.size(); ++i) s[i] *= 0.5 - 0.5 * std::cos(kPi * i / in);
+    for (std::size_t i = 0; i < out && i < s.size(); ++i) s[s.size() - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * i / out);
+}
+
+bool writeWav(const fs::path& out, const Samples& s) {
+    std::ofstream f(out, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) {
+        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        f.write(b, 4);
+    };
+    auto u16 = [&](std::uint16_t v) {
+        const char b[2] = {char(v), char(v >> 8)};
+        f.write(b, 2);
+    };
+    const auto bytes = static_cast<std::uint32_t>(s.size() * 2);
+    f.write("RIFF", 4);
+    u32(36 + bytes);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(bytes);
+    for (double v : s) u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767))));
+    return static_cast<bool>(f);
+}
+
+// Soft filtered noise: white noise through a one-pole low-pass whose cutoff (Hz) may move.
+Samples breath(std::size_t n, unsigned seed, const std::function<double(double)>& cutoffAt) {
+    std::mt19937 rng(seed);
+    Samples s(n);
+    double low = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double white = rng() / 4294967295.0 * 2.0 - 1.0;
+        const double a = 1.0 - std::exp(-2 * kPi * cutoffAt(static_cast<double>(i) / kRate) / kRate);
+        low += a * (white - low);
+        s[i] = low;
+    }
+    return s;
+}
+
+// One struck note: partials (ratio, level, decay seconds) under a short soft attack.
+void strike(Samples& s, double at, double freq, double level) {
+    struct Partial {
+        double ratio, amp, decay;
+    };
+    static const Partial partials[] = {{1.0, 1.0, 0.9}, {2.0, 0.28, 0.45}, {3.0, 0.08, 0.25}, {1.0025, 0.5, 1.2}};
+    const std::size_t start = static_cast<std::size_t>(at * kRate);
+    for (std::size_t i = start; i < s.size(); ++i) {
+        const double t = static_cast<double>(i - start) / kRate;
+        const double attack = t < 0.012 ? 0.5 - 0.5 * std::cos(kPi * t / 0.012) : 1.0;
+        double v = 0;
+        for (const auto& p : partials) v += p.amp * std::exp(-t / p.decay) * std::sin(2 * kPi * freq * p.ratio * t);
+        s[i] += level * attack * v;
+    }
+}
+
+// The start chime: a rising fifth, then the octave, left to ring out.
+bool chime(const fs::path& out) {
+    Samples s = silence(1.6);
+    strike(s, 0.00, 659.26, 0.8);  // E5
+    strike(s, 0.14, 987.77, 0.6);  // B5
+    strike(s, 0.30, 1318.5, 0.35);  // E6
+    fadeEnds(s, 0.002, 0.25);
+    normalise(s, 0.55);
+    return writeWav(out, s);
+}
+
+// A gliding tone from f0 to f1 (exponential) with the breath underneath, both shaped by env.
+Samples glide(double seconds, double f0, double f1, double noiseLevel, unsigned seed,
+              const std::function<double(double)>& env, const std::function<double(double)>& cutoff) {
+    Samples s = silence(seconds);
+    const Samples air = breath(s.size(), seed, cutoff);
+    double phase = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate, k = t / seconds;
+        phase += 2 * kPi * f0 * std::pow(f1 / f0, k) / kRate;
+        s[i] = env(k) * (std::sin(phase) + 0.25 * std::sin(2 * phase) + noiseLevel * air[i]);
+    }
+    return s;
+}
+
+// The return cue: a breath that falls away under a tone gliding down an octave.
+bool backCue(const fs::path& out) {
+    Samples s = glide(
+        0.55, 784.0, 392.0, 3.0, 31, [](double k) { return std::sin(kPi * std::pow(k, 0.6)) * (1 - 0.6 * k); },
+        [](double t) { return 2400.0 - 3600.0 * t; });
+    fadeEnds(s, 0.004, 0.05);
+    normalise(s, 0.5);
+    return writeWav(out, s);
+}
+
+// The opening cue (encoded to MP3 by the build): a quick rising breath and tone.
+bool openCue(const fs::path& out) {
+    Samples s = glide(
+        0.3, 440.0, 880.0, 2.5, 37, [](double k) { return std::pow(std::sin(kPi * std::pow(k, 0.4)), 2.0); },
+        [](double t) { return 900.0 + 9000.0 * t; });
+    fadeEnds(s, 0.003, 0.04);
+    normalise(s, 0.5);
+    return writeWav(out, s);
+}
+
+// The ambient loop: four slow chords, each note two detuned voices with soft overtones,
+// crossfading in turn under a gentle swell. Every frequency and every envelope repeats a
+// whole number of times in the loop, so its last sample runs smoothly into its first.
+bool music(const fs::path& out) {
+    constexpr double kLoop = 40.0;  // seconds
+    constexpr int kChords = 4;
+    const std::size_t n = static_cast<std::size_t>(kLoop * kRate);
+    auto onGrid = [](double f) { return std::round(f * kLoop) / kLoop; };  // whole cycles per loop
+    static const double chords[kChords][4] = {
+        {220.00, 329.63, 493.88, 523.25},  // A E B C
+        {174.61, 261.63, 392.00, 440.00},  // F C G A
+        {261.63, 329.63, 392.00, 587.33},  // C E G D
+        {196.00, 293.66, 440.00, 493.88},  // G D A B
+    };
+    // Chord c sounds fully over most of its quarter and crossfades over `ramp` seconds.
+    auto weight = [&](int c, double t) {
+        constexpr double ramp = 3.0, span = kLoop / kChords;
+        double d = std::fabs(std::fmod(t - (c + 0.5) * span + 1.5 * kLoop, kLoop) - kLoop / 2);  // circular
+        const double edge = span / 2 - ramp / 2;
+        if (d <= edge) return 1.0;
+        if (d >= edge + ramp) return 0.0;
+        return 0.5 + 0.5 * std::cos(kPi * (d - edge) / ramp);
+    };
+    Samples s(n, 0.0), gain(n);
+    static const double overtones[][2] = {{1.0, 1.0}, {2.0, 0.3}, {3.0, 0.1}};  // ratio, level
+    for (int c = 0; c < kChords; ++c) {
+        for (std::size_t i = 0; i < n; ++i) gain[i] = weight(c, static_cast<double>(i) / kRate);
+        for (double f : chords[c])
+            for (const auto& o : overtones)
+                for (const double detune : {0.0, 0.1}) {  // two voices beating slowly
+                    // A recurrent oscillator (cos, sin) turned by a fixed rotation per sample,
+                    // set to the exact phase wherever the chord comes back in.
+                    const double w = 2 * kPi * (onGrid(f * o[0]) + detune) / kRate, cr = std::cos(w), sr = std::sin(w);
+                    const double amp = o[1] * (detune > 0 ? 0.7 : 1.0);
+                    double x = 1, y = 0;
+                    bool synced = false;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        if (gain[i] <= 0) {
+                            synced = false;
+                            continue;
+                        }
+                        if (!synced || (i & 8191) == 0) {
+                            x = std::cos(w * static_cast<double>(i));
+                            y = std::sin(w * static_cast<double>(i));
+                            synced = true;
+                        }
+                        s[i] += gain[i] * amp * y;
+                        const double nx = x * cr - y * sr;
+                        y = x * sr + y * cr;
+                        x = nx;
+                    }
+                }
+    }
+    // A low drone on A and a swell every ten seconds.
+    const double drone = onGrid(110.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        s[i] = (s[i] + 0.9 * std::sin(2 * kPi * drone * t)) * (1.0 + 0.15 * std::sin(2 * kPi * t / 10.0));
+    }
+    normalise(s, 0.5);
+    return writeWav(out, s);
+}
+
+const std::map<std::string, std::function<bool(const fs::path&)>> generators = {
+    {"background", background}, {"backbutton", backbutton}, {"chime", chime},
+    {"back", backCue},          {"open", openCue},          {"music", music},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <output folder> <assets source folder>\n", argv[0]);
+        return 2;
+    }
+    const fs::path out = argv[1], src = argv[2];
+    std::ifstream in(src / "manifest.in");
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", (src / "manifest.in").c_str());
+        return 1;
+    }
+    std::ostringstream manifest;
+    manifest << "# Written by veldrim_assetgen: <kind> <identifier> <path>\n";
+    std::string line;
+    int failures = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind, id, path, source;
+        if (!(words >> kind) || kind[0] == '#') continue;
+        if (!(words >> id >> path >> source)) {
+            std::fprintf(stderr, "bad line in manifest.in: %s\n", line.c_str());
+            ++failures;
+            continue;
+        }
+        const fs::path target = out / path;
+        fs::create_directories(target.parent_path());
+        bool ok = false;
+        auto generate = [&](const std::string& name, const fs::path& file) {
+            auto it = generators.find(name);
+            return it != generators.end() && it->second(file);
+        };
+        if (source.rfind("gen:", 0) == 0) {
+            ok = generate(source.substr(4), target);
+        } else if (source.rfind("encode:", 0) == 0) {
+            // Written as WAV beside the target; the build encodes it to the target.
+            ok = generate(source.substr(7), fs::path(target).replace_extension(".wav"));
+        } else if (source.rfind("copy:", 0) == 0) {
+            std::error_code ec;
+            fs::copy_file(source.substr(5), target, fs::copy_options::overwrite_existing, ec);
+            ok = !ec;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "cannot make asset %s from %s\n", id.c_str(), source.c_str());
+            ++failures;
+            continue;
+        }
+        manifest << kind << ' ' << id << ' ' << path << '\n';
+    }
+    if (failures) return 1;
+    std::ofstream(out / "manifest") << manifest.str();
+    return 0;
+}

@@ -1,0 +1,8 @@
+#include "engine/tweens/tween_event.hpp"
+
+namespace vantrel::tweens {
+
+TweenEvent::TweenEvent(std::string type, bool bubbles, bool cancelable)
+    : platform::Event(std::move(type), bubbles, cancelable) {}
+
+}  // namespace vantrel::tweens

@@ -1,0 +1,75 @@
+#include "engine/utils/key.hpp"
+
+#include <string>
+
+namespace vantrel::utils {
+namespace {
+
+// One code point in UTF-8; codes that are no character become U+FFFD.
+std::string utf8(std::int32_t code) {
+    if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+    const auto c = static_cast<std::uint32_t>(code);
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+const char* fixedName(std::int32_t code) {
+    switch (code) {
+        case 8: return "BACKSPACE";
+        case 9: return "TAB";
+        case 13: return "ENTER";
+        case 16: return "SHIFT";
+        case 17: return "CONTROL";
+        case 20: return "CAPS LOCK";
+        case 27: return "ESCAPE";
+        case 32: return "SPACE";
+        case 33: return "PAGE UP";
+        case 34: return "PAGE DOWN";
+        case 35: return "END";
+        case 36: return "HOME";
+        case 37: return "LEFT";
+        case 38: return "UP";
+        case 39: return "RIGHT";
+        case 40: return "DOWN";
+        case 45: return "INSERT";
+        case 46: return "DELETE";
+        case 106: return "NUMPAD MULTIPLY";
+        case 107: return "NUMPAD ADD";
+        case 108: return "NUMPAD ENTER";
+        case 109: return "NUMPAD SUBTRACT";
+        case 110: return "NUMPAD DECIMAL";
+        case 111: return "NUMPAD DIVIDE";
+        case 192: return "~";
+        case 219: return "{";
+        case 221: return "}";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string Key::nameOfKey(std::int32_t code) {
+    if (code == ANY) return "";
+    if (code >= A && code <= Z) return std::string(1, static_cast<char>(code));
+    if (code >= F1 && code <= F15) return "F" + std::to_string(code - 111);
+    if (code >= NUMPAD_0 && code <= NUMPAD_9) return "NUMPAD " + std::to_string(code - 96);
+    if (const char* name = fixedName(code)) return name;
+    return utf8(code);
+}
+
+}  // namespace vantrel::utils

@@ -1,0 +1,47 @@
+#include "game/application_main.hpp"
+
+#include "core/failure.hpp"
+#include "engine/utils/input.hpp"
+#include "engine/zod.hpp"
+#include "game/main.hpp"
+#include "platform/lib.hpp"
+#include "platform/system.hpp"
+
+using platform::Lib;
+
+void ApplicationMain::staticInit() {
+    vantrel::ZOD::staticInit();
+    vantrel::utils::Input::staticInit();
+}
+
+void ApplicationMain::main() {
+    Lib::setPackage("", "Main", "com.vantrel.veldrim", "1.0.0");
+    Lib::create(&ApplicationMain::onWindowReady, 384, 640, 60.0, 0x333333,
+                platform::WindowFlags::HARDWARE | platform::WindowFlags::ALLOW_SHADERS, "VELDRIM");
+}
+
+void ApplicationMain::onWindowReady() {
+    if (auto* stage = Lib::current()->stage()) {
+        stage->align = platform::StageAlign::TOP_LEFT;
+        stage->scaleMode = platform::StageScaleMode::NO_SCALE;
+    }
+    Lib::currentLoaderInfo = platform::LoaderInfo::create();
+    try {
+        platform::System::setCurrentDirectory(platform::System::programDirectory());
+    } catch (const std::exception&) {
+        // Start-up goes on in the current directory; assets are found through the manifest.
+    }
+    Main::main();
+}
+
+int ApplicationMain::run() {
+    try {
+        staticInit();
+        main();
+        return 0;
+    } catch (const std::exception& e) {
+        // Reported as a failure, not as success.
+        platform::System::showMessageBox("Error", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,3 @@
+#include "game/application_main.hpp"
+
+int main() { return ApplicationMain::run(); }

@@ -1,0 +1,164 @@
+#include "platform/assets.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/sound.hpp"
+#include "platform/system.hpp"
+
+namespace platform {
+namespace {
+
+struct State {
+    std::optional<std::string> root;
+    bool loaded = false;
+    std::unordered_map<std::string, AssetEntry> entries;
+    std::unordered_map<std::string, BitmapDataPtr> bitmaps;
+    std::unordered_map<std::string, std::shared_ptr<Sound>> sounds;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+std::optional<AssetKind> kindOf(const std::string& word) {
+    if (word == "image") return AssetKind::Image;
+    if (word == "font") return AssetKind::Font;
+    if (word == "sound") return AssetKind::Sound;
+    if (word == "music") return AssetKind::Music;
+    if (word == "text") return AssetKind::Text;
+    return std::nullopt;
+}
+
+void load() {
+    State& s = state();
+    if (s.loaded) return;
+    s.loaded = true;
+    std::string root;
+    if (s.root) {
+        root = *s.root;
+    } else {
+        try {
+            root = System::programDirectory();
+        } catch (const std::exception& e) {
+            Assets::diagnose(e.what());
+            return;
+        }
+    }
+    std::filesystem::path dir(root);
+    std::ifstream in(dir / "manifest");
+    if (!in) {
+        Assets::diagnose("cannot read the manifest in " + root);
+        return;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string kind, id, path;
+        if (!(words >> kind) || kind[0] == '#') continue;
+        auto k = kindOf(kind);
+        if (!k || !(words >> id >> path)) {
+            Assets::diagnose("manifest line " + std::to_string(number) + " is not '<kind> <identifier> <path>'");
+            continue;
+        }
+        std::filesystem::path p(path);
+        if (p.is_absolute() || p.lexically_normal().string().starts_with("..")) {
+            Assets::diagnose("manifest line " + std::to_string(number) + ": the path must stay in the program's folder");
+            continue;
+        }
+        s.entries[id] = AssetEntry{*k, (dir / p).lexically_normal().string()};
+    }
+}
+
+}  // namespace
+
+void Assets::diagnose(const std::string& message) {
+    std::fprintf(stderr, "Assets: %s\n", message.c_str());
+    std::fflush(stderr);
+}
+
+std::optional<AssetEntry> Assets::find(const std::string& id) {
+    load();
+    auto& e = state().entries;
+    auto it = e.find(id);
+    if (it == e.end()) return std::nullopt;
+    return it->second;
+}
+
+BitmapDataPtr Assets::getBitmapData(const std::string& id, bool useCache) {
+    auto& cache = state().bitmaps;
+    if (useCache) {
+        auto it = cache.find(id);
+        if (it != cache.end() && !it->second->disposed()) return it->second;
+    }
+    auto entry = find(id);
+    if (!entry || entry->kind != AssetKind::Image) {
+        diagnose("no image asset \"" + id + "\"");
+        return nullptr;
+    }
+    auto bmp = BitmapData::fromFile(entry->path);
+    if (!bmp) {
+        diagnose("cannot read the image \"" + id + "\" from " + entry->path);
+        return nullptr;
+    }
+    if (useCache) cache[id] = bmp;
+    return bmp;
+}
+
+std::optional<std::string> Assets::getText(const std::string& id) {
+    auto entry = find(id);
+    if (!entry || entry->kind != AssetKind::Text) {
+        diagnose("no text asset \"" + id + "\"");
+        return std::nullopt;
+    }
+    std::ifstream in(entry->path, std::ios::binary);
+    if (!in) {
+        diagnose("cannot read the text \"" + id + "\" from " + entry->path);
+        return std::nullopt;
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::shared_ptr<Sound> Assets::getSound(const std::string& id, bool useCache) {
+    auto& cache = state().sounds;
+    if (useCache) {
+        auto it = cache.find(id);
+        if (it != cache.end()) return it->second;
+    }
+    auto entry = find(id);
+    if (!entry || (entry->kind != AssetKind::Sound && entry->kind != AssetKind::Music)) {
+        diagnose("no sound asset \"" + id + "\"");
+        return nullptr;
+    }
+    std::string why;
+    auto sound = Sound::load(entry->path, id, entry->kind == AssetKind::Music, &why);
+    if (!sound) {
+        diagnose("cannot read the sound \"" + id + "\" from " + entry->path + ": " + why);
+        return nullptr;
+    }
+    if (useCache) cache[id] = sound;
+    return sound;
+}
+
+void Assets::setRoot(const std::string& dir) {
+    reset();
+    state().root = dir;
+}
+
+void Assets::reset() {
+    State& s = state();
+    s.loaded = false;
+    s.entries.clear();
+    s.bitmaps.clear();
+    s.sounds.clear();
+}
+
+}  // namespace platform

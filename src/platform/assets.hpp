@@ -1,0 +1,40 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/bitmap_data.hpp"
+
+namespace platform {
+
+class Sound;
+
+enum class AssetKind { Image, Font, Sound, Music, Text };
+
+struct AssetEntry {
+    AssetKind kind;
+    std::string path;  // absolute, resolved against the manifest's folder
+};
+
+/// Assets by identifier. The file "manifest" in the program's folder (read at the first
+/// request) has one asset per line: `<kind> <identifier> <path>`, kind one of image,
+/// font, sound, music, text, the path relative to the manifest's folder; blank lines
+/// and lines starting with '#' are ignored. An identifier missing from the manifest, or
+/// a file that cannot be read, gives null and one diagnostic line on standard error.
+class Assets {
+public:
+    static std::optional<AssetEntry> find(const std::string& id);
+    static BitmapDataPtr getBitmapData(const std::string& id, bool useCache = true);
+    static std::optional<std::string> getText(const std::string& id);
+    /// A decoded sound of kind sound or music (music marks it as such).
+    static std::shared_ptr<Sound> getSound(const std::string& id, bool useCache = true);
+
+    /// The folder whose manifest is read (default: the program's folder). Clears the
+    /// manifest and the cache.
+    static void setRoot(const std::string& dir);
+    static void reset();
+    /// Writes "Assets: <message>" to standard error.
+    static void diagnose(const std::string& message);
+};
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#include "platform/audio/audio_device.hpp"
+
+#include <cstdio>
+
+#include "platform/audio/sdl_audio_device.hpp"
+
+namespace platform::audio {
+namespace {
+std::shared_ptr<AudioDevice>& installed() {
+    static std::shared_ptr<AudioDevice> device;
+    return device;
+}
+}  // namespace
+
+AudioDevice& AudioDevice::current() {
+    if (auto& d = installed()) return *d;
+    return SdlAudioDevice::shared();
+}
+
+void AudioDevice::install(std::shared_ptr<AudioDevice> device) { installed() = std::move(device); }
+
+void AudioDevice::uninstall(const AudioDevice* device) {
+    if (installed().get() == device) installed().reset();
+}
+
+void diagnose(const std::string& message) {
+    std::fprintf(stderr, "Audio: %s\n", message.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace platform::audio

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "platform/backend.hpp"
+
+namespace platform {
+
+/// The real window: SDL for the window, events and clock; frames arrive already
+/// composited and go to the screen through a streaming texture.
+class SdlBackend : public Backend {
+public:
+    SdlBackend();
+    ~SdlBackend() override;
+    void open(const WindowRequest& request) override;
+    int getTimer() override;
+    double stamp() override;
+    void run(Runtime& runtime) override;
+    void present(const BitmapData& frame) override;
+    void resizeWindow(int width, int height) override;
+    void setFullscreen(bool on) override;
+    bool showMessageBox(const std::string& title, const std::string& text) override;
+
+    /// Ends run() after the current iteration.
+    void quit() { _quit = true; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    bool _quit = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+// The real window's input, in plain numbers. The translation of whole SDL events lives in
+// sdl_input.cpp; the SDL backend calls it from its event loop.
+#include <cstdint>
+
+namespace platform::sdl_input {
+
+/// The engine's key code of an SDL key code; 0 for a key without one. Keys that type a
+/// character outside ASCII take its code point.
+std::int32_t keyCode(std::int32_t sdlKey);
+/// The character an SDL key types: letters follow shift and caps lock, other keys give
+/// their unshifted character; the same with Ctrl held. 0 for keys that type nothing.
+std::int32_t charCode(std::int32_t sdlKey, bool shift, bool capsLock);
+/// An axis position from -32768..32767 as -1..1.
+double axisValue(std::int32_t raw);
+/// A hat's direction bits (kHatUp...) as x and y of -1, 0 or 1, y growing downwards.
+void hatPosition(int bits, double& x, double& y);
+/// SDL's key code of a key name such as "A", "F1" or "Keypad 7"; 0 for an unknown name.
+std::int32_t keyFromName(const char* name);
+/// Touch devices SDL knows of (0 before the video subsystem runs).
+int touchDeviceCount();
+
+/// Starts the joystick subsystem: joysticks are opened as SDL reports them.
+void open();
+/// Closes the joysticks and stops the subsystem.
+void close();
+
+constexpr int kHatUp = 1, kHatRight = 2, kHatDown = 4, kHatLeft = 8;
+constexpr int kShift = 1, kCtrl = 2, kCapsLock = 4;
+
+/// Posts events to SDL's queue as the devices would (tests of the real window).
+namespace push {
+bool key(bool down, std::int32_t sdlKey, int mods = 0, bool repeat = false);
+bool mouseMotion(int x, int y);
+/// button: 1 left, 2 middle, 3 right. fromTouch marks the events SDL makes up from a finger.
+bool mouseButton(int button, bool down, int x, int y, bool fromTouch = false);
+bool wheel(int y, bool flipped = false);
+/// phase: 0 down, 1 motion, 2 up; x and y from 0 to 1 across the window.
+bool finger(int phase, std::int64_t fingerId, float x, float y);
+bool joyAxis(std::int32_t instance, int axis, int value);
+bool joyBall(std::int32_t instance, int ball, int dx, int dy);
+bool joyHat(std::int32_t instance, int hat, int bits);
+bool joyButton(std::int32_t instance, int button, bool down);
+/// Controllers are heard while the window lacks focus (a window on a headless display
+/// never gets it).
+void allowBackgroundJoystickEvents();
+/// A virtual controller: its instance id, or -1 when SDL offers none.
+std::int32_t attachVirtualJoystick(int axes, int buttons, int hats);
+bool setVirtualAxis(std::int32_t instance, int axis, int value);
+bool setVirtualButton(std::int32_t instance, int button, bool down);
+void detachVirtualJoystick(std::int32_t instance);
+}  // namespace push
+
+}  // namespace platform::sdl_input

@@ -1,0 +1,72 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "platform/bitmap_data.hpp"
+#include "platform/geom/matrix.hpp"
+#include "platform/geom/rectangle.hpp"
+
+namespace platform {
+
+enum class LineScaleMode { NORMAL, NONE, HORIZONTAL, VERTICAL };
+enum class CapsStyle { ROUND, NONE, SQUARE };
+enum class JointStyle { ROUND, MITER, BEVEL };
+
+/// A sprite's vector drawing: a list of commands rendered in order. A fill begun and
+/// never ended still renders. A line thickness of 0 (or none) draws no stroke;
+/// thicknesses of 1 and more are in pixels.
+class Graphics {
+public:
+    Graphics() = default;
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    void clear();
+    void lineStyle(double thickness = std::numeric_limits<double>::quiet_NaN(), std::uint32_t color = 0,
+                   double alpha = 1, bool pixelHinting = false, LineScaleMode scaleMode = LineScaleMode::NORMAL,
+                   CapsStyle caps = CapsStyle::ROUND, JointStyle joints = JointStyle::ROUND, double miterLimit = 3);
+    void beginFill(std::uint32_t color = 0, double alpha = 1);
+    void beginBitmapFill(const BitmapDataPtr& bitmap, const Matrix* matrix = nullptr, bool repeat = true,
+                         bool smooth = false);
+    void endFill();
+    void moveTo(double x, double y);
+    void lineTo(double x, double y);
+    void curveTo(double controlX, double controlY, double anchorX, double anchorY);
+    void drawRect(double x, double y, double width, double height);
+    /// Ellipse sizes are diameters; a missing height takes the width.
+    void drawRoundRect(double x, double y, double width, double height, double ellipseWidth,
+                       double ellipseHeight = std::numeric_limits<double>::quiet_NaN());
+    void drawCircle(double x, double y, double radius);
+    void drawEllipse(double x, double y, double width, double height);
+
+    bool empty() const { return _commands.empty(); }
+    /// Bounds of everything drawn, in local coordinates (strokes included).
+    Rectangle bounds() const;
+
+    // The command list, for the renderer.
+    enum class Op {
+        LineStyle, BeginFill, BeginBitmapFill, EndFill, MoveTo, LineTo, CurveTo, Rect, RoundRect, Circle, Ellipse
+    };
+    struct Command {
+        Op op;
+        double v[6] = {0, 0, 0, 0, 0, 0};
+        std::uint32_t color = 0;
+        bool flag = false;   // bitmap fill repeat
+        bool flag2 = false;  // bitmap fill smooth; line scale mode NONE
+        Matrix matrix;       // bitmap fill
+        BitmapDataPtr bitmap;
+    };
+    const std::vector<Command>& commands() const { return _commands; }
+
+private:
+    Command& push(Op op);
+
+    std::vector<Command> _commands;
+    mutable bool _boundsValid = false;
+    mutable Rectangle _bounds;
+};
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/backend.hpp"
+#include "platform/bitmap_data.hpp"
+#include "platform/sprite.hpp"
+
+namespace platform {
+
+/// Window flags of Lib::create (stored; rendering is always our software compositor).
+struct WindowFlags {
+    static constexpr int FULLSCREEN = 1, BORDERLESS = 2, RESIZABLE = 4, HARDWARE = 8, VSYNC = 16, HW_AA = 32,
+                         HW_AA_HIRES = 64, ALLOW_SHADERS = 0x80, REQUIRE_SHADERS = 0x100, DEPTH_BUFFER = 0x200,
+                         STENCIL_BUFFER = 0x400;
+};
+
+struct PackageInfo {
+    std::string company, file, appId, version;
+};
+
+/// Stand-in for the loader information of the root object; it carries nothing.
+class LoaderInfo {
+public:
+    static std::shared_ptr<LoaderInfo> create(std::optional<std::string> url = std::nullopt);
+    std::optional<std::string> url;
+};
+
+/// The application: the window, the root display object and the clock.
+class Lib {
+public:
+    static void setPackage(const std::string& company, const std::string& file, const std::string& appId,
+                           const std::string& version);
+    static const PackageInfo& package();
+
+    /// Opens the window, calls onReady once its stage exists, then runs the loop until the
+    /// application ends. A window that cannot be opened is a Failure.
+    static void create(const std::function<void()>& onReady, int width, int height, double frameRate,
+                       std::uint32_t color, int flags, const std::string& title, BitmapDataPtr icon = nullptr);
+    /// The root display object (a sprite on the stage); null before create.
+    static const SpritePtr& current();
+    static std::shared_ptr<LoaderInfo> currentLoaderInfo;
+    static int windowFlags();
+    /// Whole milliseconds since the window was requested.
+    static int getTimer();
+    /// High-resolution seconds.
+    static double stamp();
+
+    /// The backend the next create uses (default: the real window). Tests install the
+    /// offscreen one.
+    static void useBackend(std::unique_ptr<Backend> backend);
+    static Backend* backend();
+    /// Forgets the window, stage and backend (tests).
+    static void shutdown();
+};
+
+}  // namespace platform

@@ -1,0 +1,157 @@
+#pragma once
+// The renderer's internals: cairo drawing of display lists and bitmaps. Only platform
+// .cpp files include this header (it pulls in cairo).
+#include <cairo.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/bitmap_data.hpp"
+#include "platform/blend_mode.hpp"
+#include "platform/display_object.hpp"
+#include "platform/geom/color_transform.hpp"
+#include "platform/geom/matrix.hpp"
+#include "platform/geom/rectangle.hpp"
+
+namespace platform {
+
+class Graphics;
+
+// ---- pixel arithmetic on premultiplied ARGB32 -------------------------------------
+
+/// x / 255 rounded, for x in 0 .. 255 * 255.
+constexpr std::uint32_t div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+/// Source-over of two premultiplied pixels.
+constexpr std::uint32_t overPremul(std::uint32_t s, std::uint32_t d) {
+    std::uint32_t inv = 255 - (s >> 24);
+    if (inv == 0) return s;
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8)
+        out |= (((s >> sh) & 0xFF) + div255(((d >> sh) & 0xFF) * inv)) << sh;
+    return out;
+}
+
+/// Scales every channel of a premultiplied pixel by m / 255.
+constexpr std::uint32_t scalePremul(std::uint32_t p, std::uint32_t m) {
+    if (m == 255) return p;
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= div255(((p >> sh) & 0xFF) * m) << sh;
+    return out;
+}
+
+/// An opaque version of a premultiplied pixel: its straight colour with alpha 0xFF.
+inline std::uint32_t forceOpaque(std::uint32_t p) {
+    return (p >> 24) == 0xFF ? p : (0xFF000000u | (unpremultiply(p) & 0xFFFFFFu));
+}
+
+/// Applies a colour transform (on straight values) to a premultiplied pixel.
+std::uint32_t transformPixel(std::uint32_t premul, const ColorTransform& ct);
+/// The same on a straight pixel.
+std::uint32_t transformStraight(std::uint32_t argb, const ColorTransform& ct);
+
+/// True when the transform only scales alpha by a factor in 0 .. 1.
+bool alphaOnly(const ColorTransform& ct);
+
+cairo_operator_t cairoOperator(BlendMode mode);
+
+/// Whether the matrix can be handed to cairo (finite and invertible).
+bool usableMatrix(const Matrix& m);
+
+inline void toCairo(const Matrix& m, double ox, double oy, cairo_matrix_t* out) {
+    cairo_matrix_init(out, m.a, m.b, m.c, m.d, m.tx - ox, m.ty - oy);
+}
+
+// ---- the renderer -----------------------------------------------------------------
+
+/// State handed to DisplayObject::renderContent: the cairo context with the object's
+/// transform set (local coordinates → the surface being drawn) and the operator for its
+/// content, plus the alpha accumulated down the tree. Content draws with cairo() and
+/// multiplies its own opacity by alpha().
+class RenderContext {
+public:
+    RenderContext(BitmapData& target, const Rectangle* clip, bool smoothing);
+    ~RenderContext();
+    RenderContext(const RenderContext&) = delete;
+    RenderContext& operator=(const RenderContext&) = delete;
+
+    cairo_t* cairo() const { return _top->cr; }
+    double alpha() const { return _alpha; }
+    /// The object's local → target-bitmap matrix.
+    const Matrix& matrix() const { return _matrix; }
+    /// The smoothing asked of the whole draw.
+    bool smoothing() const { return _smoothing; }
+
+    /// Sets a solid source: 24-bit colour at alpha × the context alpha.
+    void setSourceColor(std::uint32_t rgb, double alpha) const;
+    /// A surface reading the bitmap's pixels (a private copy when it is the bitmap being
+    /// drawn into). The caller destroys it; null for a disposed bitmap.
+    cairo_surface_t* sourceSurface(const BitmapData& bmp) const;
+    /// Draws the bitmap at local (0, 0) with the context alpha.
+    void paintBitmap(const BitmapData& bmp, bool smoothing) const;
+
+    // Entry points (see renderDisplayObject / renderBitmap).
+    void renderTree(const DisplayObject& root, const Matrix& base, const ColorTransform* ct, BlendMode mode);
+    void renderBitmapSource(const BitmapData& src, const Matrix& m, double alpha, BlendMode mode);
+
+private:
+    struct Surface {
+        cairo_surface_t* surface = nullptr;
+        cairo_t* cr = nullptr;
+        int x = 0, y = 0, w = 0, h = 0;  // extent in target-bitmap pixels
+    };
+    struct Box {
+        int x0, y0, x1, y1;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+    };
+
+    bool makeSurface(Surface& s, cairo_format_t format, const Box& box);
+    static void freeSurface(Surface& s);
+    void clipTo(const Surface& s) const;
+    /// Sets the cairo matrix to local → current surface; false when it cannot be drawn.
+    bool applyMatrix(const Matrix& m);
+    Box deviceBox(const Rectangle& local, const Matrix& m) const;
+
+    void renderNode(const DisplayObject& o, const Matrix& m, double alpha, BlendMode mode,
+                    const DisplayObject* mask, const Matrix& maskParent, const ColorTransform* ct, bool root);
+    void renderInside(const DisplayObject& o, const Matrix& m, double alpha);
+    void drawContent(const DisplayObject& o, const Matrix& m, double alpha);
+    /// Draws through an offscreen layer: `draw` renders into the layer, which is then
+    /// colour transformed, masked and blended onto the current surface.
+    template <class F>
+    void throughLayer(const Box& box, BlendMode mode, const DisplayObject* mask, const Matrix& maskParent,
+                      const ColorTransform* ct, F&& draw);
+    void blendByHand(const Surface& layer, const Surface* mask, BlendMode mode);
+    bool isMask(const DisplayObject* o) const;
+    void collectMasks(const DisplayObject& o);
+
+    BitmapData& _target;
+    Surface _base;
+    Surface* _top = &_base;
+    bool _hasClip = false;
+    Rectangle _clip;
+    Box _clipBox{0, 0, 0, 0};
+    bool _smoothing;
+    double _alpha = 1;
+    Matrix _matrix;
+    cairo_operator_t _op = CAIRO_OPERATOR_OVER;
+    int _inMask = 0;
+    bool _alphaLowered = false;
+    std::vector<const DisplayObject*> _masks;
+};
+
+/// Renders an object's content and children (not its own transform) into the target
+/// through the base matrix, colour transform, blend mode and clip.
+void renderDisplayObject(BitmapData& target, const DisplayObject& root, const Matrix& base,
+                         const ColorTransform* ct, BlendMode mode, const Rectangle* clip, bool smoothing);
+
+/// Draws a bitmap into the target through the matrix, colour transform, blend and clip.
+void renderBitmap(BitmapData& target, const BitmapData& src, const Matrix& m, const ColorTransform* ct,
+                  BlendMode mode, const Rectangle* clip, bool smoothing);
+
+/// Draws a Graphics command list in the context's current transform.
+void renderGraphics(const Graphics& g, RenderContext& ctx);
+/// True when a fill or a stroke of the graphics covers the local point.
+bool hitGraphics(const Graphics& g, double x, double y);
+
+}  // namespace platform

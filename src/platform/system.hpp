@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+/// Process facilities.
+class System {
+public:
+    /// Folder of the running program; throws when it cannot be read.
+    static std::string programDirectory();
+    /// Changes the current directory; throws when it cannot.
+    static void setCurrentDirectory(const std::string& dir);
+    static std::string currentDirectory();
+    /// Bytes of heap in use.
+    static std::int64_t totalMemory();
+    /// Shows a modal message box with an OK button; when none can be shown, writes
+    /// "title: text" to standard error instead.
+    static void showMessageBox(const std::string& title, const std::string& text);
+};
+
+}  // namespace platform

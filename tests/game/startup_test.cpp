@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/zod.hpp"
+#include "game/application_main.hpp"
+#include "game/main.hpp"
+#include "game/main_scene.hpp"
+#include "platform/backend/sdl_backend.hpp"
+#include "platform/system.hpp"
+#include "support/harness.hpp"
+
+namespace {
+
+using namespace vantrel;
+using testing_support::OffscreenTest;
+
+struct Startup : OffscreenTest {
+    std::string cwd = platform::System::currentDirectory();
+    void TearDown() override {
+        platform::System::setCurrentDirectory(cwd);
+        OffscreenTest::TearDown();
+    }
+};
+
+TEST_F(Startup, WindowReadyStartsMainWhichQueuesTheMainScene) {
+    auto& backend = testing_support::startOffscreen(&ApplicationMain::onWindowReady);
+    ASSERT_NE(ZOD::engine, nullptr);
+    EXPECT_EQ(ZOD::engine->className(), "Main");
+    EXPECT_EQ(ZOD::width, 384);
+    EXPECT_EQ(ZOD::height, 640);
+    EXPECT_EQ(ZOD::assignedFrameRate, 60);
+    EXPECT_FALSE(ZOD::fixed);
+    EXPECT_EQ(ZOD::get_renderMode(), RenderMode::HARDWARE);
+    EXPECT_NE(ZOD::get_scene()->className(), "MainScene");  // still the empty scene
+    backend.advance(17);
+    EXPECT_EQ(ZOD::get_scene()->className(), "MainScene");
+    EXPECT_EQ(platform::Lib::current()->stage()->get_frameRate(), 60);
+    EXPECT_TRUE(platform::Lib::currentLoaderInfo);
+}
+
+TEST_F(Startup, FromAnotherDirectoryTheProgramFolderBecomesCurrentAndAssetsLoad) {
+    platform::System::setCurrentDirectory(std::filesystem::temp_directory_path().string());
+    testing_support::startOffscreen(&ApplicationMain::onWindowReady);
+    platform::Assets::setRoot(platform::System::programDirectory());
+    EXPECT_EQ(std::filesystem::path(platform::System::currentDirectory()),
+              std::filesystem::path(platform::System::programDirectory()));
+    EXPECT_TRUE(ZOD::getBitmap("graphics/bg.png"));
+}
+
+TEST_F(Startup, TheWindowRequest) {
+    platform::Lib::shutdown();
+    auto backend = std::make_unique<platform::OffscreenBackend>();
+    auto* raw = backend.get();
+    platform::Lib::useBackend(std::move(backend));
+    ApplicationMain::staticInit();
+    ApplicationMain::main();
+    EXPECT_EQ(raw->request().width, 384);
+    EXPECT_EQ(raw->request().height, 640);
+    EXPECT_EQ(raw->request().frameRate, 60);
+    EXPECT_EQ(raw->request().color, 0x333333u);
+    EXPECT_EQ(raw->request().flags, 0x88);
+    EXPECT_EQ(raw->request().title, "VELDRIM");
+    EXPECT_EQ(platform::Lib::package().file, "Main");
+    EXPECT_EQ(platform::Lib::package().version, "1.0.0");
+    EXPECT_EQ(platform::Lib::package().company, "");
+}
+
+TEST(StartupDeath, AFailureAtTheEntryIsShownAndExitsWithStatusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::Lib::shutdown();
+            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            std::exit(ApplicationMain::run());
+        },
+        ::testing::ExitedWithCode(1), "Error: Cannot open the window: a display is needed");
+}
+
+TEST(StartupWindow, TheRealWindowOpensAtItsSizeAndRunsFrames) {
+    platform::Lib::shutdown();
+    ZOD::staticInit();
+    platform::Lib::useBackend(std::make_unique<platform::SdlBackend>());
+    int frames = 0;
+    platform::Lib::create(
+        [&] {
+            platform::Lib::current()->addEventListener(platform::Event::ENTER_FRAME, [&](platform::Event&) {
+                if (++frames == 3) static_cast<platform::SdlBackend*>(platform::Lib::backend())->quit();
+            });
+        },
+        384, 640, 60, 0x333333, 0x88, "VELDRIM");
+    EXPECT_EQ(frames, 3);
+    const auto* frame = platform::Runtime::instance().lastFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width(), 384);
+    EXPECT_EQ(frame->height(), 640);
+    EXPECT_EQ(frame->getPixel32(10, 10), 0xFF333333u);
+    platform::Lib::shutdown();
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// Pixel comparisons for the rendering tests.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap_data.hpp"
+
+namespace pixel_probe {
+
+inline std::string hex(std::uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", v);
+    return buf;
+}
+
+/// Every channel of `actual` within `tol` of `expected`.
+inline ::testing::AssertionResult near(std::uint32_t actual, std::uint32_t expected, int tol) {
+    for (int sh = 0; sh < 32; sh += 8) {
+        int a = (actual >> sh) & 0xFF, e = (expected >> sh) & 0xFF;
+        if (std::abs(a - e) > tol)
+            return ::testing::AssertionFailure() << hex(actual) << " is not within " << tol << " of " << hex(expected);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+/// A probe: the straight ARGB expected at (x, y).
+struct Probe {
+    int x, y;
+    std::uint32_t argb;
+};
+
+inline void expectProbes(const platform::BitmapData& b, const std::vector<Probe>& probes, int tol = 0) {
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(b.getPixel32(p.x, p.y), p.argb, tol)) << "at (" << p.x << ", " << p.y << ")";
+}
+
+}  // namespace pixel_probe

@@ -1,0 +1,96 @@
+#pragma once
+// Sound files made by the test itself: 16-bit PCM WAV written in a temporary folder with
+// a manifest, so sounds load through Assets like the game's do.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/assets.hpp"
+
+namespace sound_fixtures {
+
+/// Writes interleaved 16-bit samples as a RIFF/WAVE file.
+inline void writeWav(const std::filesystem::path& file, int rate, int channels,
+                     const std::vector<std::int16_t>& samples) {
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        out.put(static_cast<char>(v & 0xFF));
+        out.put(static_cast<char>(v >> 8));
+    };
+    const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(static_cast<std::uint16_t>(channels));
+    u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate * channels * 2));
+    u16(static_cast<std::uint16_t>(channels * 2));
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
+}
+
+/// A temporary folder of sound assets with its manifest; removed with the object.
+class SoundFolder {
+public:
+    SoundFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-sound-XXXXXX").string();
+        dir = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~SoundFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    SoundFolder(const SoundFolder&) = delete;
+    SoundFolder& operator=(const SoundFolder&) = delete;
+
+    /// A WAV of `ms` milliseconds whose every sample is `value`, listed under `kind`.
+    void addWav(const std::string& kind, const std::string& id, int ms, int rate = 44100, int channels = 2,
+                std::int16_t value = 8192) {
+        const auto frames = static_cast<std::size_t>(static_cast<long long>(rate) * ms / 1000);
+        writeWav(file(id), rate, channels, std::vector<std::int16_t>(frames * static_cast<std::size_t>(channels), value));
+        list(kind, id);
+    }
+    /// Lists an existing (or deliberately missing) file.
+    void list(const std::string& kind, const std::string& id) {
+        std::ofstream(dir / "manifest", std::ios::app) << kind << ' ' << id << ' ' << id << '\n';
+    }
+    std::filesystem::path file(const std::string& id) const {
+        std::filesystem::create_directories((dir / id).parent_path());
+        return dir / id;
+    }
+    /// Makes this folder the assets' root (the manifest is read at the next request, so
+    /// list everything first).
+    void install() const { platform::Assets::setRoot(dir.string()); }
+
+    std::filesystem::path dir;
+};
+
+/// True when Debian's MP3 encoder is installed.
+inline bool haveLame() { return access("/usr/bin/lame", X_OK) == 0; }
+
+/// Encodes a WAV of the folder into an MP3 and lists it.
+inline bool addMp3(SoundFolder& folder, const std::string& kind, const std::string& id, int ms) {
+    const std::string wav = id + ".src.wav";
+    std::vector<std::int16_t> tone(static_cast<std::size_t>(44100LL * ms / 1000));
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<std::int16_t>(i % 100 < 50 ? 6000 : -6000);
+    writeWav(folder.file(wav), 44100, 1, tone);
+    const std::string cmd = "/usr/bin/lame --quiet -b 128 '" + folder.file(wav).string() + "' '" +
+                            folder.file(id).string() + "'";
+    if (std::system(cmd.c_str()) != 0) return false;
+    folder.list(kind, id);
+    return true;
+}
+
+}  // namespace sound_fixtures

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/assets.hpp"
+#include "platform/audio/recording_audio_device.hpp"
+#include "platform/audio/sdl_audio_device.hpp"
+#include "platform/runtime.hpp"
+#include "platform/sound.hpp"
+#include "platform/sound_channel.hpp"
+#include "sound_fixtures.hpp"
+
+namespace {
+
+using platform::Assets;
+using platform::Event;
+using platform::Sound;
+using platform::SoundChannel;
+using platform::SoundTransform;
+using platform::audio::AudioDevice;
+using platform::audio::RecordingAudioDevice;
+using sound_fixtures::SoundFolder;
+
+int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+struct SoundAssets : ::testing::Test {
+    SoundFolder folder;
+    std::shared_ptr<RecordingAudioDevice> output = std::make_shared<RecordingAudioDevice>();
+    void SetUp() override { AudioDevice::install(output); }
+    void TearDown() override {
+        AudioDevice::uninstall(output.get());
+        Assets::reset();
+    }
+};
+
+TEST_F(SoundAssets, DecodesWavOfAnyRateAndChannelCountToTheMixerFormat) {
+    struct Row {
+        int rate, channels;
+    } rows[] = {{44100, 2}, {44100, 1}, {22050, 1}, {48000, 2}, {8000, 1}};
+    auto idOf = [](const Row& r) {
+        return "audio/" + std::to_string(r.rate) + "_" + std::to_string(r.channels) + ".wav";
+    };
+    for (const Row& r : rows) folder.addWav("sound", idOf(r), 500, r.rate, r.channels, 16384);
+    folder.install();
+    for (const Row& r : rows) {
+        const std::string id = idOf(r);
+        auto sound = Assets::getSound(id);
+        ASSERT_TRUE(sound) << id;
+        EXPECT_NEAR(sound->length(), 500, 2) << id;
+        EXPECT_EQ(sound->className(), "platform.media.Sound");
+        EXPECT_FALSE(sound->music());
+        // Half of full scale, on both sides for mono too.
+        ASSERT_TRUE(sound->play(250));
+        output->render(1);
+        EXPECT_NEAR(output->lastMix()[0], 0.5f, 5e-3) << id;  // resampler ripple
+        EXPECT_NEAR(output->lastMix()[1], 0.5f, 5e-3) << id;  // resampler ripple
+        output->play(output->count() - 1).voice->stop();
+    }
+}
+
+TEST_F(SoundAssets, MissingOrUnreadableSoundsGiveNullAndOneDiagnosticLine) {
+    folder.addWav("music", "audio/music.wav", 100);
+    folder.list("sound", "audio/absent.wav");
+    std::ofstream(folder.file("audio/junk.wav")) << "RIFF....WAVEjunk";
+    folder.list("sound", "audio/junk.wav");
+    std::ofstream(folder.file("audio/junk.mp3")) << "not an mp3 at all";
+    folder.list("sound", "audio/junk.mp3");
+    folder.list("image", "graphics/x.png");
+    folder.install();
+
+    for (const char* id : {"audio/none.wav", "audio/absent.wav", "audio/junk.wav", "audio/junk.mp3", "graphics/x.png"}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Assets::getSound(id), nullptr) << id;
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines(err), 1) << id << ": " << err;
+        EXPECT_EQ(err.rfind("Assets: ", 0), 0u) << err;
+    }
+    auto music = Assets::getSound("audio/music.wav");
+    ASSERT_TRUE(music);
+    EXPECT_TRUE(music->music());
+    EXPECT_EQ(Assets::getSound("audio/music.wav"), music) << "decoded once";
+}
+
+TEST_F(SoundAssets, DecodesMp3ThroughLibmpg123) {
+    if (!sound_fixtures::haveLame()) GTEST_SKIP() << "no /usr/bin/lame to make the MP3";
+    ASSERT_TRUE(sound_fixtures::addMp3(folder, "sound", "audio/on.mp3", 1000));
+    folder.install();
+    auto sound = Assets::getSound("audio/on.mp3");
+    ASSERT_TRUE(sound);
+    // The encoder pads both ends by a few frames of 1152 samples.
+    EXPECT_GT(sound->length(), 990);
+    EXPECT_LT(sound->length(), 1150);
+}
+
+/// A recording output installed for the test, and a runtime queue drained by hand.
+struct SoundChannels : ::testing::Test {
+    std::shared_ptr<RecordingAudioDevice> device = std::make_shared<RecordingAudioDevice>();
+    std::shared_ptr<Sound> sound;
+    int completions = 0;
+
+    void SetUp() override {
+        AudioDevice::install(device);
+        auto pcm = std::make_shared<platform::audio::Pcm>();
+        pcm->samples.assign(2 * 44100, 0.25f);  // one second
+        sound = std::make_shared<Sound>(pcm, "tone", true);
+    }
+    void TearDown() override {
+        platform::Runtime::instance().drainMainThreadQueue();
+        AudioDevice::uninstall(device.get());
+    }
+    std::shared_ptr<SoundChannel> start(double ms = 0, int loops = 0, SoundTransform t = {}) {
+        auto c = sound->play(ms, loops, t);
+        if (c) c->addEventListener(Event::SOUND_COMPLETE, [this](Event& e) {
+            EXPECT_EQ(e.type, "soundComplete");
+            ++completions;
+        });
+        return c;
+    }
+    void finishFromAnotherThread(std::size_t index) {
+        std::thread t([&] { device->finish(index); });
+        t.join();
+    }
+};
+
+TEST_F(SoundChannels, PlayIsRecordedAndTheTransformReachesTheRunningVoice) {
+    auto c = start(250, 2, SoundTransform(2.5, -0.25));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->className(), "platform.media.SoundChannel");
+    auto p = device->play(0);
+    EXPECT_EQ(p.info.sound, "tone");
+    EXPECT_EQ(p.info.startMs, 250);
+    EXPECT_EQ(p.info.loops, 2);
+    EXPECT_EQ(p.info.transform.volume, 2.5);
+    EXPECT_EQ(p.info.transform.pan, -0.25);
+    EXPECT_TRUE(p.info.music);
+    EXPECT_NEAR(c->position(), 250, 0.05);
+
+    c->set_soundTransform(SoundTransform(0.5, 1));
+    EXPECT_FLOAT_EQ(p.voice->volume.load(), 0.5f);
+    EXPECT_FLOAT_EQ(p.voice->pan.load(), 1.0f);
+    device->render(100);
+    EXPECT_NEAR(c->position(), 350, 0.05);
+    EXPECT_FLOAT_EQ(device->lastMix()[0], 0.0f) << "pan 1 silences the left";
+    EXPECT_FLOAT_EQ(device->lastMix()[1], 0.125f);
+
+    c->stop();
+    device->render(100);
+    EXPECT_NEAR(c->position(), 350, 0.05) << "a stopped channel keeps where it stopped";
+    EXPECT_EQ(device->playing(), 0u);
+}
+
+TEST_F(SoundChannels, WithoutAnOutputPlayGivesNoChannel) {
+    device->setAvailable(false);
+    EXPECT_EQ(sound->play(), nullptr);
+    EXPECT_EQ(device->count(), 0u);
+}
+
+TEST_F(SoundChannels, AnEndSeenOnTheMainThreadIsDispatchedAtOnceAndOnce) {
+    auto c = start();
+    device->render(1200);
+    EXPECT_EQ(completions, 1);
+    EXPECT_NEAR(c->position(), 1000, 0.05);
+    EXPECT_FALSE(device->finish(0));
+    device->render(100);
+    platform::Runtime::instance().drainMainThreadQueue();
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(SoundChannels, AnEndFromAnotherThreadWaitsForTheMainThreadQueue) {
+    auto c = start();
+    finishFromAnotherThread(0);
+    EXPECT_EQ(completions, 0);
+    platform::Runtime::instance().drainMainThreadQueue();
+    EXPECT_EQ(completions, 1);
+    platform::Runtime::instance().drainMainThreadQueue();
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(SoundChannels, TheQueuedEndOwnsItsChannelAndIsDroppedWhenTheChannelWasStopped) {
+    // Nobody else holds the channel when the queue runs: it still dispatches.
+    {
+        auto c = start();
+        finishFromAnotherThread(0);
+    }
+    platform::Runtime::instance().drainMainThreadQueue();
+    EXPECT_EQ(completions, 1);
+
+    // Stopped between the report and the frame: dropped.
+    auto c = start();
+    finishFromAnotherThread(1);
+    c->stop();
+    platform::Runtime::instance().drainMainThreadQueue();
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(AudioDevice, PlaysDecodedWavAndMp3ThroughSdl) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SoundFolder folder;
+    folder.addWav("sound", "audio/back.wav", 3000, 22050, 1, 3000);
+    const bool mp3 = sound_fixtures::haveLame() && sound_fixtures::addMp3(folder, "music", "audio/on.mp3", 3000);
+    folder.install();
+
+    auto device = std::make_shared<platform::audio::SdlAudioDevice>();
+    ASSERT_TRUE(device->open()) << "the dummy driver always opens";
+    AudioDevice::install(device);
+    std::vector<std::shared_ptr<SoundChannel>> channels;
+    for (const char* id : {"audio/back.wav", "audio/on.mp3"}) {
+        if (std::string(id).ends_with("mp3") && !mp3) continue;
+        auto sound = Assets::getSound(id);
+        ASSERT_TRUE(sound) << id;
+        auto c = sound->play(0, 0, SoundTransform(0.5));
+        ASSERT_TRUE(c) << id;
+        EXPECT_GE(c->position(), 0);
+        EXPECT_LT(c->position(), sound->length());
+        channels.push_back(c);
+    }
+    // Seconds long: none can have ended yet, so every one is still with the mixer.
+    EXPECT_EQ(device->mixer().voices(), channels.size());
+    for (auto& c : channels) c->stop();
+    AudioDevice::uninstall(device.get());
+    Assets::reset();
+}
+
+}  // namespace

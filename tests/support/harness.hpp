@@ -1,0 +1,42 @@
+#pragma once
+// Starts the engine's platform on the offscreen backend: a virtual clock stepped by the
+// test, frames rendered into memory.
+#include <functional>
+#include <memory>
+
+#include "engine/zod.hpp"
+#include "engine/utils/input.hpp"
+#include "platform/assets.hpp"
+#include "platform/backend/offscreen_backend.hpp"
+#include "platform/lib.hpp"
+#include "platform/runtime.hpp"
+
+namespace testing_support {
+
+/// Static state built afresh, then a window requested on the offscreen backend; onReady
+/// runs as the platform's window-ready callback.
+inline platform::OffscreenBackend& startOffscreen(const std::function<void()>& onReady, int width = 384,
+                                                  int height = 640, double frameRate = 60,
+                                                  std::uint32_t color = 0x333333) {
+    platform::Lib::shutdown();
+    vantrel::ZOD::staticInit();
+    vantrel::utils::Input::staticInit();
+    platform::Assets::setRoot(VANTREL_BIN_DIR);
+    auto backend = std::make_unique<platform::OffscreenBackend>();
+    auto* raw = backend.get();
+    platform::Lib::useBackend(std::move(backend));
+    platform::Lib::create(onReady, width, height, frameRate, color, 0x88, "VELDRIM");
+    return *raw;
+}
+
+/// Drops the window and the engine's static state.
+inline void stopOffscreen() {
+    platform::Lib::shutdown();
+    vantrel::ZOD::staticInit();
+}
+
+struct OffscreenTest : ::testing::Test {
+    void TearDown() override { stopOffscreen(); }
+};
+
+}  // namespace testing_support
