@@ -228,15 +228,18 @@ bool music(const fs::path& out) {
     };
     Samples s(n, 0.0), gain(n);
     static const double overtones[][2] = {{1.0, 1.0}, {2.0, 0.3}, {3.0, 0.1}};  // ratio, level
+    std::mt19937 rng(41);  // phases and detunings, so that the voices never swell together
     for (int c = 0; c < kChords; ++c) {
         for (std::size_t i = 0; i < n; ++i) gain[i] = weight(c, static_cast<double>(i) / kRate);
         for (double f : chords[c])
             for (const auto& o : overtones)
-                for (const double detune : {0.0, 0.1}) {  // two voices beating slowly
+                for (int voice = 0; voice < 2; ++voice) {  // the second one beats slowly against the first
+                    const double detune = voice ? (2 + rng() % 4) / kLoop : 0.0;
+                    const double phase = rng() / 4294967295.0 * 2 * kPi;
+                    const double amp = o[1] * (voice ? 0.7 : 1.0);
                     // A recurrent oscillator (cos, sin) turned by a fixed rotation per sample,
                     // set to the exact phase wherever the chord comes back in.
                     const double w = 2 * kPi * (onGrid(f * o[0]) + detune) / kRate, cr = std::cos(w), sr = std::sin(w);
-                    const double amp = o[1] * (detune > 0 ? 0.7 : 1.0);
                     double x = 1, y = 0;
                     bool synced = false;
                     for (std::size_t i = 0; i < n; ++i) {
@@ -245,8 +248,8 @@ bool music(const fs::path& out) {
                             continue;
                         }
                         if (!synced || (i & 8191) == 0) {
-                            x = std::cos(w * static_cast<double>(i));
-                            y = std::sin(w * static_cast<double>(i));
+                            x = std::cos(w * static_cast<double>(i) + phase);
+                            y = std::sin(w * static_cast<double>(i) + phase);
                             synced = true;
                         }
                         s[i] += gain[i] * amp * y;

@@ -1,7 +1,7 @@
-// Scene passes, collision probes and list churn. Each benchmark iteration is one frame;
-// "ns_per_entity" is the frame time divided by the entities it walks, and
-// "allocs_per_frame" the heap allocations of a frame in steady state (warm-up frames run
-// first, outside the measurement).
+// Scene passes, collision probes and list churn. Each benchmark iteration is one frame
+// (or one probe); "per_entity" is that time divided by the entities involved, in seconds
+// (7.7n = 7.7 ns), and "allocs_per_frame" the heap allocations of an iteration in steady
+// state (warm-up iterations run first, outside the measurement).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -30,8 +30,8 @@ struct AllocationMeter {
         const double frames = static_cast<double>(state.iterations());
         state.counters["allocs_per_frame"] =
             static_cast<double>(bench_support::allocations() - start) / std::max(frames, 1.0);
-        state.counters["ns_per_entity"] = benchmark::Counter(
-            entities * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["per_entity"] = benchmark::Counter(
+            entities, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     }
 };
 
@@ -117,8 +117,9 @@ void BM_MoveAndCollideOwnType(benchmark::State& state) {
     AllocationMeter meter;
     for (auto _ : state) scene->update();
     meter.report(state, static_cast<double>(n));
-    // Each mover walks the whole type list at least once per frame.
-    state.counters["box_tests_per_s"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(n),
+    // Each mover walks the whole type list at least once per frame (its collide; moveBy
+    // probes the destination too).
+    state.counters["mover_pairs_per_s"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(n),
                                                            benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_MoveAndCollideOwnType)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -158,11 +159,13 @@ BENCHMARK(BM_CollidePoint)->Arg(1000)->Arg(10000);
 void BM_CollideLine(benchmark::State& state) {
     auto scene = probeField(state.range(0));
     const auto precision = static_cast<std::int32_t>(state.range(1));
-    // A fresh empty type: the line crosses the world without stopping early.
-    for (int w = 0; w < kWarmUp; ++w) benchmark::DoNotOptimize(scene->collideLine("none", 0, 0, 383, 639));
-    AllocationMeter meter;
+    // Just above the world: the line crosses its whole width and never stops early, so
+    // every step walks the whole type list (the worst case).
+    auto probe = [&](platform::Point& p) { return scene->collideLine("t", 0, -10, 383, -10, precision, &p); };
     platform::Point p;
-    for (auto _ : state) benchmark::DoNotOptimize(scene->collideLine("t", 0, 320, 383, 330, precision, &p));
+    for (int w = 0; w < kWarmUp; ++w) benchmark::DoNotOptimize(probe(p));
+    AllocationMeter meter;
+    for (auto _ : state) benchmark::DoNotOptimize(probe(p));
     meter.report(state, static_cast<double>(state.range(0)));
 }
 BENCHMARK(BM_CollideLine)->Args({1000, 1})->Args({1000, 8})->Args({10000, 1})->Args({10000, 8});

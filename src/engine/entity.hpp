@@ -151,9 +151,6 @@ public:
     double distanceToPoint(double px, double py, bool useHitbox = false) const;
     double distanceToRect(double rx, double ry, double rWidth, double rHeight) const;
 
-    /// Stands for the entity's own box wherever a mask is needed and it has none.
-    Mask HITBOX;
-
 private:
     friend class Scene;
 
@@ -193,6 +190,11 @@ private:
     double _x = 0, _y = 0;
     double _moveX = 0, _moveY = 0;
     GraphicPtr _graphic;
+
+public:
+    /// Stands for the entity's own box wherever a mask is needed and it has none. (Last,
+    /// so the fields the passes walk stay together.)
+    Mask HITBOX;
 };
 
 // Position access for the ZOD motion helpers: entities move through their getters and

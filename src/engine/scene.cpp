@@ -1,6 +1,7 @@
 #include "engine/scene.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 
 #include "core/int_conv.hpp"
@@ -36,6 +37,8 @@ Scene::~Scene() {
 
 EntityPtr Scene::add(const EntityPtr& e) {
     if (!e) return e;
+    // Members keep themselves alive through shared_from_this: make entities with make_shared.
+    assert(!e->weak_from_this().expired());
     ++e->_addQueued;
     _add.push_back(e);
     return e;

@@ -31,7 +31,6 @@ void Screen::init() {
 }
 
 void Screen::update() {
-    _hasMatrix = true;
     _matrix.setTo(_fullScaleX, 0, 0, _fullScaleY, -_originX * _fullScaleX, -_originY * _fullScaleY);
     if (_angle != 0) _matrix.rotate(_angle);
     _matrix.tx += _originX * _fullScaleX + _x;
@@ -91,56 +90,31 @@ platform::BitmapDataPtr Screen::capture() {
     return _bitmap[static_cast<std::size_t>(_current)]->bitmapData->clone();
 }
 
-std::int32_t Screen::set_x(std::int32_t v) {
-    if (_x == v) return v;
-    _x = v;
-    update();
-    return v;
-}
-std::int32_t Screen::set_y(std::int32_t v) {
-    if (_y == v) return v;
-    _y = v;
-    update();
-    return v;
-}
-std::int32_t Screen::set_originX(std::int32_t v) {
-    if (_originX == v) return v;
-    _originX = v;
-    update();
-    return v;
-}
-std::int32_t Screen::set_originY(std::int32_t v) {
-    if (_originY == v) return v;
-    _originY = v;
-    update();
+std::int32_t Screen::assignOffset(std::int32_t& field, std::int32_t v) {
+    if (field != v) {
+        field = v;
+        update();
+    }
     return v;
 }
 
-double Screen::set_scaleX(double v) {
-    if (_scaleX == v) return v;
-    _scaleX = v;
-    _fullScaleX = _scaleX * _scale;
-    update();
-    needsResize = true;
-    return v;
-}
-double Screen::set_scaleY(double v) {
-    if (_scaleY == v) return v;
-    _scaleY = v;
-    _fullScaleY = _scaleY * _scale;
-    update();
-    needsResize = true;
-    return v;
-}
-double Screen::set_scale(double v) {
-    if (_scale == v) return v;
-    _scale = v;
+double Screen::assignScale(double& field, double v) {
+    if (field == v) return v;
+    field = v;
     _fullScaleX = _scaleX * _scale;
     _fullScaleY = _scaleY * _scale;
     update();
     needsResize = true;
     return v;
 }
+
+std::int32_t Screen::set_x(std::int32_t v) { return assignOffset(_x, v); }
+std::int32_t Screen::set_y(std::int32_t v) { return assignOffset(_y, v); }
+std::int32_t Screen::set_originX(std::int32_t v) { return assignOffset(_originX, v); }
+std::int32_t Screen::set_originY(std::int32_t v) { return assignOffset(_originY, v); }
+double Screen::set_scaleX(double v) { return assignScale(_scaleX, v); }
+double Screen::set_scaleY(double v) { return assignScale(_scaleY, v); }
+double Screen::set_scale(double v) { return assignScale(_scale, v); }
 
 double Screen::get_angle() const { return _angle * ZOD::DEG; }
 

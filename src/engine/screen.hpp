@@ -64,12 +64,15 @@ public:
     int current() const { return _current; }
 
 private:
+    // Setters that do nothing for an unchanged value.
+    std::int32_t assignOffset(std::int32_t& field, std::int32_t v);
+    double assignScale(double& field, double v);
+
     std::int32_t _x = 0, _y = 0, _originX = 0, _originY = 0;
     double _scaleX = 1, _scaleY = 1, _scale = 1, _fullScaleX = 1, _fullScaleY = 1;
     std::shared_ptr<platform::Sprite> _sprite;
     std::vector<std::shared_ptr<platform::Bitmap>> _bitmap;
     int _current = 0;
-    bool _hasMatrix = false;
     platform::Matrix _matrix;
     double _angle = 0;
     std::int32_t _color = static_cast<std::int32_t>(0xFF202020u);
