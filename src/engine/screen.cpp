@@ -4,6 +4,7 @@
 #include "core/int_conv.hpp"
 #include "engine/engine.hpp"
 #include "engine/graphics/atlas/atlas.hpp"
+#include "engine/graphics/image.hpp"
 #include "engine/zod.hpp"
 
 namespace vantrel {
@@ -88,6 +89,11 @@ platform::BitmapDataPtr Screen::capture() {
         fail("Screen.capture only supported with buffer rendering");
     if (_bitmap.size() < 2) return nullptr;
     return _bitmap[static_cast<std::size_t>(_current)]->bitmapData->clone();
+}
+
+std::shared_ptr<graphics::Image> Screen::captureImage() {
+    platform::BitmapDataPtr copy = capture();
+    return copy ? std::make_shared<graphics::Image>(copy) : nullptr;
 }
 
 std::int32_t Screen::assignOffset(std::int32_t& field, std::int32_t v) {

@@ -11,6 +11,10 @@
 
 namespace vantrel {
 
+namespace graphics {
+class Image;
+}
+
 /// The display surface: the view transform, logical-to-window scale, the pointer in
 /// logical pixels and, in BUFFER mode, the two bitmaps of the double buffer.
 class Screen : public Object {
@@ -29,6 +33,8 @@ public:
     virtual void disposeBitmap(const std::shared_ptr<platform::Bitmap>& bitmap);
     /// BUFFER mode: a copy of the last drawn frame; fails in HARDWARE mode.
     virtual platform::BitmapDataPtr capture();
+    /// BUFFER mode: the last drawn frame as a new image over a copy; fails as capture does.
+    std::shared_ptr<graphics::Image> captureImage();
 
     std::int32_t get_x() const { return _x; }
     virtual std::int32_t set_x(std::int32_t v);

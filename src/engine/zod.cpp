@@ -7,6 +7,8 @@
 #include "engine/debug/console.hpp"
 #include "engine/engine.hpp"
 #include "engine/entity.hpp"
+#include "engine/graphics/atlas/atlas_data.hpp"
+#include "engine/graphics/image.hpp"
 #include "engine/scene.hpp"
 #include "engine/screen.hpp"
 #include "engine/tweener.hpp"
@@ -49,6 +51,8 @@ void ZOD::staticInit() {
     matrix = platform::Matrix();
     sprite = std::make_shared<platform::Sprite>();
     entity.reset();
+    graphics::atlas::AtlasData::staticInit();
+    graphics::Image::staticInit();
 }
 
 ScenePtr ZOD::set_scene(const ScenePtr& value) {

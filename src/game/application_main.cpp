@@ -3,7 +3,9 @@
 #include "core/failure.hpp"
 #include "engine/utils/input.hpp"
 #include "engine/zod.hpp"
+#include "game/g.hpp"
 #include "game/main.hpp"
+#include "game/sound_manager.hpp"
 #include "platform/lib.hpp"
 #include "platform/system.hpp"
 
@@ -11,6 +13,8 @@ using platform::Lib;
 
 void ApplicationMain::staticInit() {
     vantrel::ZOD::staticInit();
+    G::staticInit();
+    SoundManager::staticInit();
     vantrel::utils::Input::staticInit();
 }
 

@@ -7,6 +7,7 @@
 
 namespace platform {
 
+class Font;
 class Sound;
 
 enum class AssetKind { Image, Font, Sound, Music, Text };
@@ -28,6 +29,8 @@ public:
     static std::optional<std::string> getText(const std::string& id);
     /// A decoded sound of kind sound or music (music marks it as such).
     static std::shared_ptr<Sound> getSound(const std::string& id, bool useCache = true);
+    /// A font of kind font (defined with the text fields in font.cpp; fonts stay loaded).
+    static std::shared_ptr<Font> getFont(const std::string& id);
 
     /// The folder whose manifest is read (default: the program's folder). Clears the
     /// manifest and the cache.

@@ -5,6 +5,7 @@
 
 #include "core/int_conv.hpp"
 #include "platform/render_context.hpp"
+#include "platform/tilesheet.hpp"
 
 namespace platform {
 
@@ -177,6 +178,12 @@ void replay(const std::vector<Graphics::Command>& cmds, cairo_t* cr, Sink& sink)
         const auto& c = cmds[i];
         if (c.op == Graphics::Op::LineStyle) {
             line = Line::from(c);
+        } else if (c.op == Graphics::Op::Tiles) {
+            // What was drawn before the tiles lies under them; the fill goes on after.
+            flush(i);
+            sink.tiles(c);
+            start = i + 1;
+            startLine = line;
         } else if (isFillChange(c.op)) {
             flush(i);
             fill = c.op == Graphics::Op::EndFill ? nullptr : &c;
@@ -188,7 +195,10 @@ void replay(const std::vector<Graphics::Command>& cmds, cairo_t* cr, Sink& sink)
 }
 
 struct DrawSink {
+    const Graphics& g;
     RenderContext& ctx;
+
+    void tiles(const Graphics::Command& c) { ctx.drawTiles(g.tileBatch(c.batch)); }
 
     void fill(cairo_t* cr, const Graphics::Command& f) {
         if (f.op == Graphics::Op::BeginFill) {
@@ -246,6 +256,8 @@ struct HitSink {
     double x, y;
     bool hit = false;
 
+    void tiles(const Graphics::Command&) {}  // tiles are pictures, not shapes: they are not hit
+
     void fill(cairo_t* cr, const Graphics::Command&) {
         hit = hit || cairo_in_fill(cr, x, y);
         cairo_new_path(cr);
@@ -301,7 +313,23 @@ Graphics::Command& Graphics::push(Op op) {
 
 void Graphics::clear() {
     _commands.clear();  // keeps the capacity for the next redraw
+    // Batches keep their arrays for the next frame but let go of their sheets.
+    for (std::size_t i = 0; i < _batchCount; ++i) _batches[i].sheet.reset();
+    _batchCount = 0;
     _boundsValid = false;
+}
+
+void Graphics::appendTiles(const std::shared_ptr<const TileSheetData>& sheet, std::span<const double> records,
+                           bool smooth, int flags) {
+    if (_batchCount == _batches.size()) _batches.emplace_back();
+    TileBatch& b = _batches[_batchCount];
+    b.sheet = sheet;
+    b.values.assign(records.begin(), records.end());
+    b.flags = flags;
+    b.recordLength = Tilesheet::recordLength(flags);
+    b.smooth = smooth;
+    Command& c = push(Op::Tiles);
+    c.batch = _batchCount++;
 }
 
 void Graphics::lineStyle(double thickness, std::uint32_t color, double alpha, bool pixelHinting,
@@ -408,6 +436,14 @@ Rectangle Graphics::bounds() const {
             filling = false;
             continue;
         }
+        if (c.op == Op::Tiles) {
+            forEachTile(_batches[c.batch], [&](const TileRecord& r, const TileSource& s) {
+                const double u0 = s.u, v0 = s.v, u1 = s.u + (s.x1 - s.x0), v1 = s.v + (s.y1 - s.y0);
+                for (double u : {u0, u1})
+                    for (double v : {v0, v1}) e.add(r.x + r.a * u + r.c * v, r.y + r.b * u + r.d * v, 0);
+            });
+            continue;
+        }
         // Only what is filled or stroked counts; a stroke adds half its width.
         const bool drawn = filling || line.active();
         const double pad = line.active() ? line.width / 2 : 0;
@@ -451,7 +487,7 @@ Rectangle Graphics::bounds() const {
 
 void renderGraphics(const Graphics& g, RenderContext& ctx) {
     if (g.empty()) return;
-    DrawSink sink{ctx};
+    DrawSink sink{g, ctx};
     replay(g.commands(), ctx.cairo(), sink);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/bitmap_data.hpp"
@@ -11,13 +12,16 @@
 
 namespace platform {
 
+struct TileSheetData;
+
 enum class LineScaleMode { NORMAL, NONE, HORIZONTAL, VERTICAL };
 enum class CapsStyle { ROUND, NONE, SQUARE };
 enum class JointStyle { ROUND, MITER, BEVEL };
 
 /// A sprite's vector drawing: a list of commands rendered in order. A fill begun and
 /// never ended still renders. A line thickness of 0 (or none) draws no stroke;
-/// thicknesses of 1 and more are in pixels.
+/// thicknesses of 1 and more are in pixels. Tile batches (Tilesheet::drawTiles) take their
+/// place in the same list, in order with the vector commands.
 class Graphics {
 public:
     Graphics() = default;
@@ -48,7 +52,8 @@ public:
 
     // The command list, for the renderer.
     enum class Op {
-        LineStyle, BeginFill, BeginBitmapFill, EndFill, MoveTo, LineTo, CurveTo, Rect, RoundRect, Circle, Ellipse
+        LineStyle, BeginFill, BeginBitmapFill, EndFill, MoveTo, LineTo, CurveTo, Rect, RoundRect, Circle, Ellipse,
+        Tiles
     };
     struct Command {
         Op op;
@@ -58,13 +63,31 @@ public:
         bool flag2 = false;  // bitmap fill smooth; line scale mode NONE
         Matrix matrix;       // bitmap fill
         BitmapDataPtr bitmap;
+        std::size_t batch = 0;  // Tiles: index into the tile batches
     };
     const std::vector<Command>& commands() const { return _commands; }
+
+    /// One drawTiles call: its flags and a copy of its whole records.
+    struct TileBatch {
+        std::shared_ptr<const TileSheetData> sheet;
+        std::vector<double> values;
+        int flags = 0;
+        int recordLength = 3;
+        bool smooth = false;
+    };
+    /// Appends a tile batch; `records` holds whole records of the flags' length. Batch
+    /// storage is kept across clear(), so a redraw of the same size allocates nothing.
+    void appendTiles(const std::shared_ptr<const TileSheetData>& sheet, std::span<const double> records, bool smooth,
+                     int flags);
+    std::size_t tileBatchCount() const { return _batchCount; }
+    const TileBatch& tileBatch(std::size_t i) const { return _batches[i]; }
 
 private:
     Command& push(Op op);
 
     std::vector<Command> _commands;
+    std::vector<TileBatch> _batches;  // the first _batchCount are in use
+    std::size_t _batchCount = 0;
     mutable bool _boundsValid = false;
     mutable Rectangle _bounds;
 };

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <pixman.h>
+
 #include "core/int_conv.hpp"
 #include "platform/display_object_container.hpp"
+#include "platform/tilesheet.hpp"
 
 namespace platform {
 
@@ -49,6 +52,23 @@ cairo_operator_t cairoOperator(BlendMode mode) {
     }
 }
 
+bool transformedBox(const Matrix& m, const Rectangle& rect, double& left, double& top, double& right,
+                    double& bottom) {
+    const Point corners[4] = {m.transformPoint(Point(rect.x, rect.y)), m.transformPoint(Point(rect.right(), rect.y)),
+                              m.transformPoint(Point(rect.x, rect.bottom())),
+                              m.transformPoint(Point(rect.right(), rect.bottom()))};
+    double l = corners[0].x, t = corners[0].y, r = l, b = t;
+    for (const Point& c : corners) {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return false;
+        l = std::min(l, c.x);
+        t = std::min(t, c.y);
+        r = std::max(r, c.x);
+        b = std::max(b, c.y);
+    }
+    left = l, top = t, right = r, bottom = b;
+    return true;
+}
+
 bool usableMatrix(const Matrix& m) {
     if (!std::isfinite(m.a) || !std::isfinite(m.b) || !std::isfinite(m.c) || !std::isfinite(m.d) ||
         !std::isfinite(m.tx) || !std::isfinite(m.ty))
@@ -72,7 +92,85 @@ std::uint32_t* surfaceRow(cairo_surface_t* s, int y) {
                                             static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
 }
 
+/// The pixman operator doing what the cairo operator does.
+pixman_op_t pixmanOp(cairo_operator_t op) {
+    switch (op) {
+        case CAIRO_OPERATOR_ADD: return PIXMAN_OP_ADD;
+        case CAIRO_OPERATOR_MULTIPLY: return PIXMAN_OP_MULTIPLY;
+        case CAIRO_OPERATOR_SCREEN: return PIXMAN_OP_SCREEN;
+        case CAIRO_OPERATOR_LIGHTEN: return PIXMAN_OP_LIGHTEN;
+        case CAIRO_OPERATOR_DARKEN: return PIXMAN_OP_DARKEN;
+        case CAIRO_OPERATOR_DIFFERENCE: return PIXMAN_OP_DIFFERENCE;
+        case CAIRO_OPERATOR_OVERLAY: return PIXMAN_OP_OVERLAY;
+        case CAIRO_OPERATOR_HARD_LIGHT: return PIXMAN_OP_HARD_LIGHT;
+        case CAIRO_OPERATOR_DEST_OUT: return PIXMAN_OP_OUT_REVERSE;
+        case CAIRO_OPERATOR_DEST_IN: return PIXMAN_OP_IN_REVERSE;
+        default: return PIXMAN_OP_OVER;
+    }
+}
+
+/// An 8-bit factor for a fraction, clamped to 0 .. 1.
+std::uint16_t unitByte(double v) { return static_cast<std::uint16_t>(toInt32(std::clamp(v, 0.0, 1.0) * 255 + 0.5)); }
+
+/// A solid premultiplied colour for a mask; `ca` makes its channels act one by one.
+pixman_image_t* solidMask(std::uint16_t r, std::uint16_t g, std::uint16_t b, std::uint16_t a, bool ca) {
+    const pixman_color_t c{static_cast<std::uint16_t>(r * 257), static_cast<std::uint16_t>(g * 257),
+                           static_cast<std::uint16_t>(b * 257), static_cast<std::uint16_t>(a * 257)};
+    pixman_image_t* m = pixman_image_create_solid_fill(&c);
+    if (ca) pixman_image_set_component_alpha(m, 1);
+    return m;
+}
+
 }  // namespace
+
+bool readTileRecord(const double* r, int flags, TileRecord& out) {
+    std::size_t i = 0;
+    out.x = r[i++];
+    out.y = r[i++];
+    const double index = r[i++];
+    if (flags & Tilesheet::TRANS_2x2) {
+        out.a = r[i++];
+        out.b = r[i++];
+        out.c = r[i++];
+        out.d = r[i++];
+    } else {
+        out.a = out.d = 1;
+        out.b = out.c = 0;
+    }
+    if (flags & Tilesheet::RGB) {
+        out.red = r[i++];
+        out.green = r[i++];
+        out.blue = r[i++];
+    } else {
+        out.red = out.green = out.blue = 1;
+    }
+    out.alpha = flags & Tilesheet::ALPHA ? r[i++] : 1;
+    for (std::size_t k = 0; k < i; ++k)
+        if (!std::isfinite(r[k])) return false;
+    if (!(index >= 0 && index <= 2147483647.0) || index != std::floor(index)) return false;
+    out.index = toInt32(index);
+    return true;
+}
+
+bool tileSource(const TileSheetData& sheet, int index, TileSource& out) {
+    if (index < 0 || static_cast<std::size_t>(index) >= sheet.tiles.size()) return false;
+    const BitmapData* bmp = sheet.bitmap.get();
+    if (!bmp || bmp->disposed()) return false;
+    const TileSheetData::Tile& t = sheet.tiles[static_cast<std::size_t>(index)];
+    const Rectangle& r = t.rect;
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height) ||
+        !std::isfinite(t.centre.x) || !std::isfinite(t.centre.y))
+        return false;
+    // Only the pixels inside the bitmap: a rectangle registered past its edge never reads outside.
+    out.x0 = std::clamp(floorInt32(r.x), 0, bmp->width());
+    out.y0 = std::clamp(floorInt32(r.y), 0, bmp->height());
+    out.x1 = std::clamp(floorInt32(r.x + r.width), 0, bmp->width());
+    out.y1 = std::clamp(floorInt32(r.y + r.height), 0, bmp->height());
+    if (out.x1 <= out.x0 || out.y1 <= out.y0) return false;
+    out.u = out.x0 - r.x - t.centre.x;
+    out.v = out.y0 - r.y - t.centre.y;
+    return true;
+}
 
 RenderContext::RenderContext(BitmapData& target, const Rectangle* clip, bool smoothing)
     : _target(target), _smoothing(smoothing) {
@@ -150,18 +248,8 @@ RenderContext::Box RenderContext::deviceBox(const Rectangle& local, const Matrix
     Box out{std::max(_clipBox.x0, _top->x), std::max(_clipBox.y0, _top->y), std::min(_clipBox.x1, _top->x + _top->w),
             std::min(_clipBox.y1, _top->y + _top->h)};
     // Without bounds (content that does not report any) the layer takes the whole surface.
-    if (local.isEmpty()) return out;
-    const Point corners[4] = {m.transformPoint(Point(local.x, local.y)), m.transformPoint(Point(local.right(), local.y)),
-                              m.transformPoint(Point(local.x, local.bottom())),
-                              m.transformPoint(Point(local.right(), local.bottom()))};
-    double l = corners[0].x, t = corners[0].y, r = l, b = t;
-    for (const Point& c : corners) {
-        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return out;
-        l = std::min(l, c.x);
-        t = std::min(t, c.y);
-        r = std::max(r, c.x);
-        b = std::max(b, c.y);
-    }
+    double l, t, r, b;
+    if (local.isEmpty() || !transformedBox(m, local, l, t, r, b)) return out;
     // One pixel of slack: strokes kept in surface pixels can outgrow their local bounds.
     out.x0 = std::max(out.x0, floorInt32(l) - 1);
     out.y0 = std::max(out.y0, floorInt32(t) - 1);
@@ -213,6 +301,110 @@ void RenderContext::paintBitmap(const BitmapData& bmp, bool smoothing) const {
     cairo_restore(cr);
     cairo_pattern_destroy(p);
     cairo_surface_destroy(s);
+}
+
+void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
+    if (!batch.sheet || _clipBox.empty()) return;
+    const BitmapData* bmp = batch.sheet->bitmap.get();
+    if (!bmp || bmp->disposed()) return;
+    Surface& top = *_top;
+    cairo_surface_flush(top.surface);
+    unsigned char* bits = cairo_image_surface_get_data(top.surface);
+    if (!bits) return;
+    // The visible part of the surface, in its own pixels.
+    const int cx0 = std::max(_clipBox.x0, top.x) - top.x, cy0 = std::max(_clipBox.y0, top.y) - top.y;
+    const int cx1 = std::min(_clipBox.x1, top.x + top.w) - top.x, cy1 = std::min(_clipBox.y1, top.y + top.h) - top.y;
+    if (cx1 <= cx0 || cy1 <= cy0) return;
+
+    const std::uint32_t* pixels = bmp->pixels();
+    if (bmp == &_target) {
+        // A sheet drawing into its own bitmap reads the picture as it was before the batch.
+        cairo_surface_flush(_base.surface);
+        _tileSnapshot.assign(pixels, pixels + static_cast<std::size_t>(bmp->width()) * bmp->height());
+        pixels = _tileSnapshot.data();
+    }
+    pixman_image_t* dst = pixman_image_create_bits(
+        cairo_image_surface_get_format(top.surface) == CAIRO_FORMAT_A8 ? PIXMAN_a8 : PIXMAN_a8r8g8b8, top.w, top.h,
+        reinterpret_cast<std::uint32_t*>(bits), cairo_image_surface_get_stride(top.surface));
+    Matrix base = _matrix;  // local → this surface
+    base.tx -= top.x;
+    base.ty -= top.y;
+    const pixman_op_t op = batch.flags & Tilesheet::BLEND_ADD ? PIXMAN_OP_ADD : pixmanOp(_op);
+    const pixman_filter_t filter = batch.smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST;
+    const double contextAlpha = std::clamp(_alpha, 0.0, 1.0);
+    const int stride = bmp->width() * 4;
+
+    forEachTile(batch, [&](const TileRecord& rec, const TileSource& src) {
+        const std::uint16_t a8 = unitByte(rec.alpha * contextAlpha);
+        if (a8 == 0) return;
+        // Sub-image pixel → tile-local → sprite-local → surface.
+        Matrix full(1, 0, 0, 1, src.u, src.v);
+        full.concat(Matrix(rec.a, rec.b, rec.c, rec.d, rec.x, rec.y));
+        full.concat(base);
+        if (!usableMatrix(full)) return;
+        const int sw = src.x1 - src.x0, sh = src.y1 - src.y0;
+        double l, t, r, b;
+        if (!transformedBox(full, Rectangle(0, 0, sw, sh), l, t, r, b)) return;
+        // An upright tile covers the pixels whose centres it covers, its edges sampled
+        // padded; a turned one its whole box, with transparency outside the tile.
+        const bool upright = full.b == 0 && full.c == 0;
+        int x0, y0, x1, y1;
+        if (upright) {
+            x0 = -floorInt32(-(l - 0.5)), y0 = -floorInt32(-(t - 0.5));
+            x1 = -floorInt32(-(r - 0.5)), y1 = -floorInt32(-(b - 0.5));
+        } else {
+            x0 = floorInt32(l), y0 = floorInt32(t), x1 = -floorInt32(-r), y1 = -floorInt32(-b);
+        }
+        x0 = std::max(x0, cx0), y0 = std::max(y0, cy0), x1 = std::min(x1, cx1), y1 = std::min(y1, cy1);
+        if (x1 <= x0 || y1 <= y0) return;
+
+        Matrix inv = full;
+        inv.invert();
+        pixman_f_transform ft;
+        const double rows[3][3] = {{inv.a, inv.c, inv.tx}, {inv.b, inv.d, inv.ty}, {0, 0, 1}};
+        std::memcpy(ft.m, rows, sizeof rows);
+        pixman_transform_t xf;
+        if (!pixman_transform_from_pixman_f_transform(&xf, &ft)) return;  // beyond fixed-point range
+
+        pixman_image_t* s = pixman_image_create_bits(
+            PIXMAN_a8r8g8b8, sw, sh,
+            const_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(src.y0) * bmp->width() + src.x0), stride);
+        pixman_image_set_transform(s, &xf);
+        pixman_image_set_filter(s, filter, nullptr, 0);
+        pixman_image_set_repeat(s, upright ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NONE);
+        const int w = x1 - x0, h = y1 - y0;
+        const std::uint16_t r8 = unitByte(rec.red), g8 = unitByte(rec.green), b8 = unitByte(rec.blue);
+        auto mul = [a8](std::uint16_t c) { return static_cast<std::uint16_t>(div255(c * a8)); };
+
+        if (r8 == 255 && g8 == 255 && b8 == 255) {
+            pixman_image_t* m = a8 == 255 ? nullptr : solidMask(a8, a8, a8, a8, false);
+            pixman_image_composite32(op, s, m, dst, x0, y0, 0, 0, x0, y0, w, h);
+            if (m) pixman_image_unref(m);
+        } else {
+            // The tint multiplies each channel: a component-alpha mask (r·α, g·α, b·α, α).
+            pixman_image_t* tint = solidMask(mul(r8), mul(g8), mul(b8), a8, true);
+            if (op == PIXMAN_OP_OVER) {
+                // Over, with the destination kept by 1 − texel alpha × α on every channel.
+                pixman_image_t* m = a8 == 255 ? nullptr : solidMask(a8, a8, a8, a8, false);
+                pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, s, m, dst, x0, y0, 0, 0, x0, y0, w, h);
+                if (m) pixman_image_unref(m);
+                pixman_image_composite32(PIXMAN_OP_ADD, s, tint, dst, x0, y0, 0, 0, x0, y0, w, h);
+            } else if (op == PIXMAN_OP_ADD) {
+                pixman_image_composite32(PIXMAN_OP_ADD, s, tint, dst, x0, y0, 0, 0, x0, y0, w, h);
+            } else {
+                // Other blend modes take the tinted tile as a whole.
+                _tileScratch.assign(static_cast<std::size_t>(w) * h, 0);
+                pixman_image_t* tmp = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, _tileScratch.data(), w * 4);
+                pixman_image_composite32(PIXMAN_OP_SRC, s, tint, tmp, x0, y0, 0, 0, 0, 0, w, h);
+                pixman_image_composite32(op, tmp, nullptr, dst, 0, 0, 0, 0, x0, y0, w, h);
+                pixman_image_unref(tmp);
+            }
+            pixman_image_unref(tint);
+        }
+        pixman_image_unref(s);
+    });
+    pixman_image_unref(dst);
+    cairo_surface_mark_dirty(top.surface);
 }
 
 bool RenderContext::isMask(const DisplayObject* o) const {

@@ -12,10 +12,11 @@
 #include "platform/geom/color_transform.hpp"
 #include "platform/geom/matrix.hpp"
 #include "platform/geom/rectangle.hpp"
+#include "platform/graphics.hpp"
 
 namespace platform {
 
-class Graphics;
+struct TileSheetData;
 
 // ---- pixel arithmetic on premultiplied ARGB32 -------------------------------------
 
@@ -55,11 +56,49 @@ bool alphaOnly(const ColorTransform& ct);
 
 cairo_operator_t cairoOperator(BlendMode mode);
 
+/// The box of the rectangle's four corners through the matrix; false (and nothing
+/// written) when a corner is not finite.
+bool transformedBox(const Matrix& m, const Rectangle& r, double& left, double& top, double& right, double& bottom);
+
 /// Whether the matrix can be handed to cairo (finite and invertible).
 bool usableMatrix(const Matrix& m);
 
 inline void toCairo(const Matrix& m, double ox, double oy, cairo_matrix_t* out) {
     cairo_matrix_init(out, m.a, m.b, m.c, m.d, m.tx - ox, m.ty - oy);
+}
+
+// ---- tile records ------------------------------------------------------------------
+
+/// One record of a tile batch; a, b, c, d are the identity without the 2×2 flag and the
+/// colours 1 without their flags.
+struct TileRecord {
+    double x = 0, y = 0, a = 1, b = 0, c = 0, d = 1, red = 1, green = 1, blue = 1, alpha = 1;
+    int index = 0;
+};
+/// Reads the record at `rec`; false when a value is not finite or the index is not a
+/// whole number in int range.
+bool readTileRecord(const double* rec, int flags, TileRecord& out);
+
+/// The part of a tile that lies inside its sheet's bitmap, in bitmap pixels [x0, x1) ×
+/// [y0, y1), and the tile-local position (u, v) of that part's top-left.
+struct TileSource {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double u = 0, v = 0;
+};
+/// False when the index is not registered, the bitmap is gone or disposed, or no pixel
+/// of the tile lies inside the bitmap.
+bool tileSource(const TileSheetData& sheet, int index, TileSource& out);
+
+/// Calls f(record, source) for every record of the batch that draws something.
+template <class F>
+void forEachTile(const Graphics::TileBatch& batch, F&& f) {
+    if (!batch.sheet) return;
+    const std::size_t len = static_cast<std::size_t>(batch.recordLength);
+    TileRecord rec;
+    TileSource src;
+    for (std::size_t i = 0; i + len <= batch.values.size(); i += len)
+        if (readTileRecord(batch.values.data() + i, batch.flags, rec) && tileSource(*batch.sheet, rec.index, src))
+            f(rec, src);
 }
 
 // ---- the renderer -----------------------------------------------------------------
@@ -89,6 +128,8 @@ public:
     cairo_surface_t* sourceSurface(const BitmapData& bmp) const;
     /// Draws the bitmap at local (0, 0) with the context alpha.
     void paintBitmap(const BitmapData& bmp, bool smoothing) const;
+    /// Composites a tile batch in the local coordinates, with the context alpha.
+    void drawTiles(const Graphics::TileBatch& batch);
 
     // Entry points (see renderDisplayObject / renderBitmap).
     void renderTree(const DisplayObject& root, const Matrix& base, const ColorTransform* ct, BlendMode mode);
@@ -138,6 +179,8 @@ private:
     int _inMask = 0;
     bool _alphaLowered = false;
     std::vector<const DisplayObject*> _masks;
+    std::vector<std::uint32_t> _tileSnapshot;  // the target's pixels, when a sheet draws into its own bitmap
+    std::vector<std::uint32_t> _tileScratch;   // tinted tiles under blend modes other than OVER and ADD
 };
 
 /// Renders an object's content and children (not its own transform) into the target

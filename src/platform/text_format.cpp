@@ -48,11 +48,6 @@ const vantrel::Member kTextFormatMembers[] = {
     optionalField<&TextFormat::letterSpacing>("letterSpacing"),
 };
 
-template <class T>
-void take(std::optional<T>& into, const std::optional<T>& from) {
-    if (from) into = from;
-}
-
 }  // namespace
 
 VANTREL_DEFINE_CLASS_MEMBERS(TextFormat, vantrel::Object, kTextFormatMembers)
@@ -64,25 +59,15 @@ TextFormat::TextFormat(std::optional<std::string> font_, std::optional<std::int3
       align(std::move(align_)) {}
 
 void TextFormat::merge(const TextFormat& o) {
-    take(font, o.font);
-    take(size, o.size);
-    take(color, o.color);
-    take(bold, o.bold);
-    take(italic, o.italic);
-    take(underline, o.underline);
-    take(align, o.align);
-    take(leftMargin, o.leftMargin);
-    take(rightMargin, o.rightMargin);
-    take(indent, o.indent);
-    take(leading, o.leading);
-    take(letterSpacing, o.letterSpacing);
+    eachField(*this, o, [](auto& into, const auto& from) {
+        if (from) into = from;
+    });
 }
 
 bool TextFormat::operator==(const TextFormat& o) const {
-    return font == o.font && size == o.size && color == o.color && bold == o.bold && italic == o.italic &&
-           underline == o.underline && align == o.align && leftMargin == o.leftMargin &&
-           rightMargin == o.rightMargin && indent == o.indent && leading == o.leading &&
-           letterSpacing == o.letterSpacing;
+    bool same = true;
+    eachField(*this, o, [&same](const auto& a, const auto& b) { same = same && a == b; });
+    return same;
 }
 
 bool TextFormat::hasField(std::string_view name) {

@@ -46,6 +46,23 @@ public:
     void merge(const TextFormat& other);
     bool operator==(const TextFormat& other) const;
 
+    /// Calls f(field of a, same field of b) for every field, in declaration order.
+    template <class A, class B, class F>
+    static void eachField(A& a, B& b, F&& f) {
+        f(a.font, b.font);
+        f(a.size, b.size);
+        f(a.color, b.color);
+        f(a.bold, b.bold);
+        f(a.italic, b.italic);
+        f(a.underline, b.underline);
+        f(a.align, b.align);
+        f(a.leftMargin, b.leftMargin);
+        f(a.rightMargin, b.rightMargin);
+        f(a.indent, b.indent);
+        f(a.leading, b.leading);
+        f(a.letterSpacing, b.letterSpacing);
+    }
+
     /// True when `name` is one of the fields above.
     static bool hasField(std::string_view name);
 };

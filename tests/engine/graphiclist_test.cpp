@@ -3,6 +3,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,10 +248,11 @@ TEST_F(GraphiclistTest, AChildMayRemoveItselfOrEmptyTheListWhileItRuns) {
             auto tail = std::make_shared<Hook>();
             tail->active = true;
             bool aliveAfter = false;
+            std::weak_ptr<Hook> weak;
             {
                 auto self = std::make_shared<Hook>();
                 self->active = true;
-                std::weak_ptr<Hook> weak = self;
+                weak = self;
                 auto act = [&, raw = self.get()] {
                     if (action == Action::RemoveSelf) list->remove(weak.lock());
                     else if (action == Action::RemoveAll) list->removeAll();

@@ -94,6 +94,16 @@ void deliverAxis(const SDL_JoyAxisEvent& a) {
 
 int mouseButtonIndex(Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_MIDDLE ? 1 : b == SDL_BUTTON_RIGHT ? 2 : -1; }
 
+// While a button is held the pointer stays captured, so a release outside the window still
+// arrives and a drag never sticks with its button down.
+void capturePointer(Uint8 button, bool down) {
+    static Uint32 held = 0;
+    const Uint32 bit = SDL_BUTTON(button);
+    const Uint32 before = held;
+    held = down ? held | bit : held & ~bit;
+    if ((before != 0) != (held != 0)) SDL_CaptureMouse(held != 0 ? SDL_TRUE : SDL_FALSE);
+}
+
 }  // namespace
 
 // Declared where the backend's event loop calls it (the header stays free of SDL types).
@@ -116,6 +126,7 @@ bool deliver(const SDL_Event& ev) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const int b = mouseButtonIndex(ev.button.button);
+            capturePointer(ev.button.button, ev.type == SDL_MOUSEBUTTONDOWN);
             if (b >= 0)
                 InputDelivery::mouseButton(static_cast<MouseButton>(b), ev.type == SDL_MOUSEBUTTONDOWN, ev.button.x,
                                            ev.button.y, modifiers(static_cast<Uint16>(SDL_GetModState())));

@@ -1,0 +1,131 @@
+// One collision test per iteration, through the masks' dispatch (a.collide(b)) as the
+// entity tests run it. "allocs" is the heap allocations per test (none expected).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+
+#include "alloc_counter.hpp"
+#include "engine/entity.hpp"
+#include "engine/masks/circle.hpp"
+#include "engine/masks/grid.hpp"
+#include "engine/masks/hitbox.hpp"
+#include "engine/masks/pixelmask.hpp"
+#include "engine/masks/polygon.hpp"
+#include "engine/masks/sloped_grid.hpp"
+#include "engine/zod.hpp"
+
+namespace {
+
+using namespace vantrel;
+using namespace vantrel::masks;
+
+/// Two entities carrying masks, placed, and the test between them timed.
+struct Pair {
+    EntityPtr a, b;
+    Pair(const MaskPtr& ma, double ax, double ay, const MaskPtr& mb, double bx, double by) {
+        ZOD::staticInit();
+        a = std::make_shared<Entity>(ax, ay);
+        b = std::make_shared<Entity>(bx, by);
+        a->set_mask(ma);
+        b->set_mask(mb);
+    }
+    void run(benchmark::State& state, bool expected) {
+        if (a->get_mask()->collide(*b->get_mask()) != expected) {
+            state.SkipWithError("unexpected answer");
+            return;
+        }
+        const std::uint64_t start = bench_support::allocations();
+        for (auto _ : state) benchmark::DoNotOptimize(a->get_mask()->collide(*b->get_mask()));
+        state.counters["allocs"] =
+            static_cast<double>(bench_support::allocations() - start) / static_cast<double>(state.iterations());
+    }
+};
+
+void BM_HitboxVsHitbox(benchmark::State& state) {
+    Pair p(std::make_shared<Hitbox>(10, 10), 0, 0, std::make_shared<Hitbox>(10, 10), 5, 5);
+    p.run(state, true);
+}
+BENCHMARK(BM_HitboxVsHitbox);
+
+void BM_CircleVsCircle(benchmark::State& state) {
+    Pair p(std::make_shared<Circle>(10), 0, 0, std::make_shared<Circle>(10), 15, 5);
+    p.run(state, true);
+}
+BENCHMARK(BM_CircleVsCircle);
+
+/// A box over `cells` empty cells of a 100 × 100 grid of 10-pixel tiles (solid elsewhere),
+/// so that every cell under it is read.
+void BM_GridVsBox(benchmark::State& state) {
+    const auto cells = static_cast<std::int32_t>(state.range(0));
+    auto grid = std::make_shared<Grid>(1000, 1000, 10, 10);
+    grid->setRect(0, 0, 100, 100);
+    const std::int32_t w = cells >= 10 ? 10 : cells, h = cells / w;
+    grid->clearRect(40, 40, w, h);
+    Pair p(grid, 0, 0, std::make_shared<Hitbox>(w * 10, h * 10), 400, 400);
+    p.run(state, false);
+}
+BENCHMARK(BM_GridVsBox)->Arg(1)->Arg(50);
+
+/// Two 256 × 256 grids of random cells, each solid exactly where the other is empty: the
+/// whole overlap is swept.
+void BM_GridVsGrid256(benchmark::State& state) {
+    auto a = std::make_shared<Grid>(2048, 2048, 8, 8), b = std::make_shared<Grid>(2048, 2048, 8, 8);
+    std::mt19937 random(7);
+    for (std::int32_t r = 0; r < 256; ++r)
+        for (std::int32_t c = 0; c < 256; ++c) {
+            const bool solid = random() & 1;
+            a->setTileXY(c, r, solid);
+            b->setTileXY(c, r, !solid);
+        }
+    Pair p(a, 0, 0, b, 0, 0);
+    p.run(state, false);
+}
+BENCHMARK(BM_GridVsGrid256)->Unit(benchmark::kMicrosecond);
+
+/// Two regular polygons of n sides overlapping (every axis is projected) or apart along a
+/// diagonal (the test stops at the first separating axis).
+void BM_PolygonVsPolygon(benchmark::State& state) {
+    const auto sides = static_cast<std::int32_t>(state.range(0));
+    const bool overlapping = state.range(1) != 0;
+    Pair p(Polygon::createPolygon(sides, 50, 10), 0, 0, Polygon::createPolygon(sides, 50, 0),
+           overlapping ? 30 : 80, overlapping ? 20 : 80);
+    p.run(state, overlapping);
+}
+BENCHMARK(BM_PolygonVsPolygon)->ArgsProduct({{3, 8, 32}, {1, 0}})->ArgNames({"sides", "hit"});
+
+/// An octagon inside a 100 × 100 grid of 10-pixel tiles whose solid cells all lie around
+/// its border: no cell under the polygon is solid.
+void BM_PolygonVsGrid100(benchmark::State& state) {
+    auto grid = std::make_shared<Grid>(1000, 1000, 10, 10);
+    grid->setRect(0, 0, 100, 100);
+    grid->clearRect(1, 1, 98, 98);
+    Pair p(Polygon::createPolygon(8, 50), 450, 450, grid, 0, 0);
+    p.run(state, false);
+}
+BENCHMARK(BM_PolygonVsGrid100);
+
+/// Two 256 × 256 bitmaps on each other, each opaque exactly where the other is clear.
+void BM_PixelmaskFullOverlapNoHit(benchmark::State& state) {
+    auto a = std::make_shared<platform::BitmapData>(256, 256, true, 0), b = std::make_shared<platform::BitmapData>(256, 256, true, 0);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) ((x + y) % 2 ? a : b)->setPixel32(x, y, 0xFF00FF00);
+    Pair p(std::make_shared<Pixelmask>(a), 0, 0, std::make_shared<Pixelmask>(b), 0, 0);
+    p.run(state, false);
+}
+BENCHMARK(BM_PixelmaskFullOverlapNoHit)->Unit(benchmark::kMicrosecond);
+
+/// A circle of radius 10 resting one pixel above a row of half-height slope tiles: two rows
+/// of cells in the window, the slope cells tested by point and by segment.
+void BM_CircleVsSlopedGrid(benchmark::State& state) {
+    auto grid = std::make_shared<SlopedGrid>(1024, 1024, 16, 16);
+    grid->setRect(0, 20, 64, 1, TileType::BelowSlope, 0, 0.5);
+    grid->setRect(0, 21, 64, 43, TileType::Solid);
+    // Centre 11 above the line at 20 × 16 + 8.
+    Pair p(std::make_shared<Circle>(10), 100 - 10, 328 - 11 - 10, grid, 0, 0);
+    p.run(state, false);
+}
+BENCHMARK(BM_CircleVsSlopedGrid);
+
+}  // namespace

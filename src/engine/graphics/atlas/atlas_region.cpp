@@ -1,0 +1,57 @@
+#include "engine/graphics/atlas/atlas_region.hpp"
+
+#include <cmath>
+
+#include "core/text_form.hpp"
+#include "platform/geom/matrix.hpp"
+
+namespace vantrel::graphics::atlas {
+
+VANTREL_DEFINE_CLASS(AtlasRegion, Object)
+
+AtlasRegion::AtlasRegion(AtlasDataPtr parent, std::int32_t tileIndex, const platform::Rectangle& rect)
+    : tileIndex(tileIndex), _rect(rect), _parent(std::move(parent)) {}
+
+void AtlasRegion::destroy() {
+    if (!_parent) return;
+    const AtlasDataPtr parent = std::move(_parent);
+    _parent.reset();
+    parent->destroy();
+}
+
+void AtlasRegion::drawMatrix(double tx, double ty, double a, double b, double c, double d, std::int32_t layer,
+                             double red, double green, double blue, double alpha) {
+    if (!_parent) return;
+    if (rotated) {
+        platform::Matrix m(a, b, c, d, 0, 0);
+        m.rotate(90 * (M_PI / -180));
+        a = m.a, b = m.b, c = m.c, d = m.d;
+    }
+    _parent->prepareTileMatrix(tileIndex, layer, tx, ty, a, b, c, d, red, green, blue, alpha);
+}
+
+void AtlasRegion::draw(double x, double y, std::int32_t layer, double scaleX, double scaleY, double angle, double red,
+                       double green, double blue, double alpha) {
+    if (!_parent) return;
+    if (rotated) angle += 90;
+    _parent->prepareTile(tileIndex, x, y, layer, scaleX, scaleY, angle, red, green, blue, alpha);
+}
+
+AtlasRegionPtr AtlasRegion::clip(const platform::Rectangle& clipRect, const platform::Point* center) {
+    if (!_parent) return nullptr;
+    platform::Rectangle r(clipRect.x, clipRect.y, clipRect.width, clipRect.height);
+    if (r.x + r.width > get_width()) r.width = get_width() - r.x;
+    if (r.y + r.height > get_height()) r.height = get_height() - r.y;
+    if (r.width < 0) r.width = 0;
+    if (r.height < 0) r.height = 0;
+    r.x += _rect.x;
+    r.y += _rect.y;
+    return _parent->createRegion(r, center);
+}
+
+std::string AtlasRegion::toString() const {
+    return "[AtlasRegion " + toTextG10(get_width()) + ", " + toTextG10(get_height()) + " " +
+           std::to_string(tileIndex) + "]";
+}
+
+}  // namespace vantrel::graphics::atlas

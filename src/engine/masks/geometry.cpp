@@ -1,0 +1,180 @@
+#include "engine/masks/geometry.hpp"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/bitmap_data.hpp"
+
+namespace vantrel::masks::geometry {
+
+bool segmentMeetsCircle(double sx, double sy, double ex, double ey, double cx, double cy, double r2) {
+    const double dx = ex - sx, dy = ey - sy, fx = sx - cx, fy = sy - cy;
+    const double a = dx * dx + dy * dy, b = 2 * (fx * dx + fy * dy), c = fx * fx + fy * fy - r2;
+    // A segment of no length is its start point; the quadratic would divide by 0.
+    if (!(a > 0)) return c <= 0;
+    const double disc = b * b - 4 * a * c;
+    if (!(disc >= 0)) return false;
+    const double root = std::sqrt(disc);
+    const double t1 = (-b - root) / (2 * a), t2 = (-b + root) / (2 * a);
+    return (t1 >= 0 && t1 <= 1) || (t2 >= 0 && t2 <= 1) || (t1 < 0 && t2 > 1);
+}
+
+namespace {
+/// Points copied into separate x and y rows, padded to an even count with the last point,
+/// so that two of them are projected at a time.
+struct PackedPoints {
+    static constexpr std::size_t kCapacity = 64;
+    alignas(16) double x[kCapacity];
+    alignas(16) double y[kCapacity];
+    std::size_t count = 0;
+
+    bool pack(std::span<const math::Vector> points) {
+        if (points.empty() || points.size() > kCapacity - 1) return false;
+        count = points.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            x[i] = points[i].x;
+            y[i] = points[i].y;
+        }
+        if (count % 2) {
+            x[count] = x[count - 1];
+            y[count] = y[count - 1];
+            ++count;
+        }
+        return true;
+    }
+
+    /// The same interval as projectPoints: min and max pick the same values in any order.
+    void project(double axisX, double axisY, double& min, double& max) const {
+#if defined(__SSE2__)
+        const __m128d ax = _mm_set1_pd(axisX), ay = _mm_set1_pd(axisY);
+        __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_load_pd(x), ax), _mm_mul_pd(_mm_load_pd(y), ay)), hi = lo;
+        for (std::size_t i = 2; i < count; i += 2) {
+            const __m128d v = _mm_add_pd(_mm_mul_pd(_mm_load_pd(x + i), ax), _mm_mul_pd(_mm_load_pd(y + i), ay));
+            lo = _mm_min_pd(v, lo);
+            hi = _mm_max_pd(v, hi);
+        }
+        alignas(16) double l[2], h[2];
+        _mm_store_pd(l, lo);
+        _mm_store_pd(h, hi);
+        min = l[1] < l[0] ? l[1] : l[0];
+        max = h[1] > h[0] ? h[1] : h[0];
+#else
+        double lo = x[0] * axisX + y[0] * axisY, hi = lo;
+        for (std::size_t i = 1; i < count; ++i) {
+            const double v = x[i] * axisX + y[i] * axisY;
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        min = lo;
+        max = hi;
+#endif
+    }
+};
+}  // namespace
+
+bool pointSetsOverlap(std::span<const math::Vector> a, std::span<const math::Vector> b, double dx, double dy,
+                      std::span<const math::Vector> axesA, std::span<const math::Vector> axesB) {
+    PackedPoints pa, pb;
+    if (!pa.pack(a) || !pb.pack(b)) {
+        for (std::span<const math::Vector> axes : {axesA, axesB})
+            for (const math::Vector& axis : axes)
+                if (!overlapOnAxis(a, b, axis.x, axis.y, axis.x * dx + axis.y * dy)) return false;
+        return true;
+    }
+    for (std::span<const math::Vector> axes : {axesA, axesB})
+        for (const math::Vector& axis : axes) {
+            double aMin, aMax, bMin, bMax;
+            pa.project(axis.x, axis.y, aMin, aMax);
+            pb.project(axis.x, axis.y, bMin, bMax);
+            const double shift = axis.x * dx + axis.y * dy;
+            if (bMax < aMin + shift || bMin > aMax + shift) return false;
+        }
+    return true;
+}
+
+bool pointInPolygon(std::span<const math::Vector> points, double ox, double oy, double px, double py) {
+    const std::size_t n = points.size();
+    bool inside = false;
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const double xi = points[i].x + ox, yi = points[i].y + oy;
+        const double xj = points[j].x + ox, yj = points[j].y + oy;
+        if ((py < yi) != (py < yj) && px < xi + (py - yi) * (xj - xi) / (yj - yi)) inside = !inside;
+    }
+    return inside;
+}
+
+bool polygonEdgeNear(std::span<const math::Vector> points, double ox, double oy, double px, double py, double r2) {
+    const std::size_t n = points.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const double ax = points[i].x + ox, ay = points[i].y + oy;
+        const double ex = points[j].x + ox - ax, ey = points[j].y + oy - ay;
+        const double length2 = ex * ex + ey * ey;
+        double cx = ax, cy = ay;
+        if (length2 > 0) {
+            const double t = ((px - ax) * ex + (py - ay) * ey) / length2;
+            if (t > 1) {
+                cx += ex;
+                cy += ey;
+            } else if (t >= 0) {
+                cx += t * ex;
+                cy += t * ey;
+            }
+        }
+        const double dx = px - cx, dy = py - cy;
+        if (dx * dx + dy * dy <= r2) return true;
+    }
+    return false;
+}
+
+namespace {
+bool opaque(std::uint32_t pixel) { return (pixel >> 24) != 0; }
+
+/// Whether the whole number v is an int32 with an exact difference to every pixel index.
+bool wholeOffset(double v) { return v == std::floor(v) && v > -1e9 && v < 1e9; }
+}  // namespace
+
+bool alphaOverlap(const platform::BitmapData& a, const platform::BitmapData& b, double px, double py) {
+    const platform::Rectangle overlap =
+        platform::Rectangle(0, 0, a.width(), a.height()).intersection(platform::Rectangle(px, py, b.width(), b.height()));
+    if (overlap.isEmpty()) return false;
+    const std::int32_t aw = a.width(), ah = a.height(), bw = b.width(), bh = b.height();
+    // The scan reaches one past the overlap; the pixels it reads outside a bitmap are
+    // transparent, so it is limited to a's pixels here and to b's below.
+    std::int32_t x0 = std::max(floorInt32(overlap.x), 0);
+    std::int32_t x1 = std::min(floorInt32(overlap.x + overlap.width), aw - 1);
+    std::int32_t y0 = std::max(floorInt32(overlap.y), 0);
+    std::int32_t y1 = std::min(floorInt32(overlap.y + overlap.height), ah - 1);
+    const std::uint32_t* pa = a.pixels();
+    const std::uint32_t* pb = b.pixels();
+    if (wholeOffset(px) && wholeOffset(py)) {
+        // Whole offsets: b's pixel is simply (x - dx, y - dy), so rows are plain runs.
+        const std::int32_t dx = toInt32(px), dy = toInt32(py);
+        x0 = std::max(x0, dx);
+        x1 = std::min(x1, dx + bw - 1);
+        y0 = std::max(y0, dy);
+        y1 = std::min(y1, dy + bh - 1);
+        for (std::int32_t y = y0; y <= y1; ++y) {
+            const std::uint32_t* rowA = pa + static_cast<std::size_t>(y) * aw;
+            const std::uint32_t* rowB = pb + static_cast<std::size_t>(y - dy) * bw;
+            for (std::int32_t x = x0; x <= x1; ++x)
+                if (opaque(rowA[x]) & opaque(rowB[x - dx])) return true;
+        }
+        return false;
+    }
+    for (std::int32_t x = x0; x <= x1; ++x) {
+        const std::int32_t bx = floorInt32(x - px);
+        if (bx < 0 || bx >= bw) continue;
+        for (std::int32_t y = y0; y <= y1; ++y) {
+            const std::int32_t by = floorInt32(y - py);
+            if (by < 0 || by >= bh) continue;
+            if (opaque(pa[static_cast<std::size_t>(y) * aw + x]) && opaque(pb[static_cast<std::size_t>(by) * bw + bx]))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vantrel::masks::geometry

@@ -1,0 +1,48 @@
+#include "engine/masks/pixelmask.hpp"
+
+#include "core/failure.hpp"
+#include "engine/masks/geometry.hpp"
+#include "engine/masks/mask_cast.hpp"
+#include "engine/zod.hpp"
+
+namespace vantrel::masks {
+
+VANTREL_DEFINE_CLASS(Pixelmask, Hitbox)
+
+namespace {
+const platform::BitmapDataPtr& checkedSource(const platform::BitmapDataPtr& bitmap) {
+    if (!bitmap) fail("Invalid Pixelmask source image.");
+    return bitmap;
+}
+}  // namespace
+
+Pixelmask::Pixelmask(platform::BitmapDataPtr source, std::int32_t x, std::int32_t y) {
+    _data = checkedSource(source);
+    _width = _data->width();
+    _height = _data->height();
+    _x = x;
+    _y = y;
+    addCheck(Pixelmask::kClassName, [](Mask& self, Mask& other) {
+        return static_cast<Pixelmask&>(self).collidePixelmask(maskCast<Pixelmask>(other));
+    });
+}
+
+Pixelmask::Pixelmask(const std::string& source, std::int32_t x, std::int32_t y)
+    : Pixelmask(ZOD::getBitmap(source), x, y) {}
+
+const platform::BitmapDataPtr& Pixelmask::set_data(const platform::BitmapDataPtr& bitmap) {
+    _data = checkedSource(bitmap);
+    _width = _data->width();
+    _height = _data->height();
+    update();
+    return _data;
+}
+
+bool Pixelmask::collidePixelmask(Pixelmask& other) {
+    if (!parent || !other.parent) return false;
+    const double px = other.parentX() + other._x - (parentX() + _x);
+    const double py = other.parentY() + other._y - (parentY() + _y);
+    return geometry::alphaOverlap(*_data, *other._data, px, py);
+}
+
+}  // namespace vantrel::masks

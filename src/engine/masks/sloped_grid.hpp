@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/masks/grid_layout.hpp"
+#include "engine/masks/hitbox.hpp"
+#include "engine/masks/slope_tile.hpp"
+
+namespace vantrel::masks {
+
+/// A tile map whose cells are empty, solid, or solid on one side of a straight slope line.
+/// It collides with plain masks, hitboxes and circles, and answers point and box queries;
+/// it has no test against grids, other sloped grids, polygons or pixel masks.
+class SlopedGrid : public Hitbox {
+    VANTREL_OBJECT("com.vantrel.masks.SlopedGrid")
+public:
+    /// Fails with "Illegal Grid, sizes cannot be 0." for a size of 0; a negative size acts
+    /// as 0.
+    SlopedGrid(std::int32_t width, std::int32_t height, std::int32_t tileWidth, std::int32_t tileHeight,
+               std::int32_t x = 0, std::int32_t y = 0);
+
+    /// The one shared empty record: every cell of a new map, and every read outside it.
+    static const SlopeTilePtr& _emptyTile();
+
+    /// Set: getTile, setTile, clearTile, setRect and clearRect take pixel positions.
+    bool usePositions = false;
+    std::int32_t columns = 0;
+    std::int32_t rows = 0;
+    /// data[row][column].
+    std::vector<std::vector<SlopeTilePtr>> data;
+    /// (0, 0, tile width, tile height).
+    platform::Rectangle _tile;
+
+    std::int32_t get_tileWidth() const { return _tileWidth; }
+    std::int32_t get_tileHeight() const { return _tileHeight; }
+
+    bool checkTile(std::int32_t column, std::int32_t row) const {
+        return column >= 0 && column < columns && row >= 0 && row < rows;
+    }
+    /// The cell by index; the shared empty record outside the map.
+    const SlopeTile& tileAt(std::int32_t column, std::int32_t row) const {
+        if (!checkTile(column, row)) return *_emptyTile();
+        return *data[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    }
+    const SlopeTilePtr& getTile(std::int32_t column = 0, std::int32_t row = 0) const;
+    /// Stores a new record; the corner shorthands become 45-degree slopes, any other type
+    /// keeps its slope and takes yOffset as a fraction of the tile height.
+    void setTile(std::int32_t column = 0, std::int32_t row = 0, TileType type = TileType::Solid, double slope = 0,
+                 double yOffset = 0);
+    void clearTile(std::int32_t column = 0, std::int32_t row = 0) { setTile(column, row, TileType::Empty); }
+    void setRect(std::int32_t column = 0, std::int32_t row = 0, std::int32_t width = 1, std::int32_t height = 1,
+                 TileType type = TileType::Solid, double slope = 0, double yOffset = 0);
+    void clearRect(std::int32_t column = 0, std::int32_t row = 0, std::int32_t width = 1, std::int32_t height = 1) {
+        setRect(column, row, width, height, TileType::Empty);
+    }
+
+    /// Whether (px, py) lies in the solid part of the tile whose top-left corner is (x1, y1).
+    virtual bool collidePointInSlope(double x1, double y1, double px, double py, const SlopeTile& tile) const;
+    /// Whether the world point lies in a solid part of the map.
+    virtual bool collidePoint(double px, double py) const;
+    /// Whether the world box collides with the map placed with its top-left corner at
+    /// (gridX, gridY): solid cells always, slope cells at the box corner nearest the line.
+    virtual bool collideBox(double x, double y, double width, double height, double gridX, double gridY) const;
+
+    bool collideMask(Mask& other) override;
+    bool collideHitbox(Hitbox& other) override;
+    void debugDraw(platform::Graphics& graphics, double scaleX, double scaleY) override;
+
+private:
+    /// Divides a position by the tile size when usePositions is set.
+    void toCells(std::int32_t& column, std::int32_t& row) const;
+    SlopeTilePtr makeTile(TileType type, double slope, double yOffset) const;
+    TileType typeAt(std::int32_t column, std::int32_t row) const { return tileAt(column, row).type; }
+
+    std::int32_t _tileWidth = 0;
+    std::int32_t _tileHeight = 0;
+};
+
+}  // namespace vantrel::masks

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/failure.hpp"
+#include "engine/graphics/atlas/atlas.hpp"
+#include "engine/graphics/atlas/atlas_data.hpp"
+#include "engine/graphics/atlas/atlas_region.hpp"
+#include "engine/graphics/atlas/texture_atlas.hpp"
+#include "engine/graphics/atlas/tile_atlas.hpp"
+#include "engine/graphics_kit.hpp"
+#include "engine/zod.hpp"
+#include "platform/assets.hpp"
+#include "platform/bitmap_data.hpp"
+
+namespace {
+
+using namespace vantrel;
+using graphics::atlas::Atlas;
+using graphics::atlas::AtlasData;
+using graphics::atlas::AtlasRegion;
+using graphics::atlas::AtlasRegionPtr;
+using graphics::atlas::TextureAtlas;
+using graphics::atlas::TileAtlas;
+using platform::BitmapData;
+using platform::Rectangle;
+
+using graphics_kit::failureOf;
+
+/// The registered rectangle of a region's tile.
+Rectangle tileRect(const AtlasRegion& r) { return r._parent->_tilesheet.tile(r.tileIndex).rect; }
+
+struct AtlasTest : graphics_kit::TileScene {
+    std::shared_ptr<BitmapData> image(int w, int h, const std::string& name = "sheet") {
+        auto b = std::make_shared<BitmapData>(w, h, true, 0xFFFFFFFF);
+        ZOD::_bitmap[name] = b;
+        return b;
+    }
+};
+
+TEST_F(AtlasTest, GridCutsRowMajorIgnoringSpacingInTheCounts) {
+    struct Case {
+        int tw, th, sx, sy;
+        std::size_t count;
+        int probe;
+        Rectangle rect;
+    };
+    const std::vector<Case> cases = {
+        {32, 16, 0, 0, 9, 4, Rectangle(32, 16, 32, 16)},
+        {30, 16, 5, 0, 9, 2, Rectangle(70, 0, 30, 16)},   // the last column reaches 100
+        {30, 16, 5, 0, 9, 5, Rectangle(70, 16, 30, 16)},
+        {32, 16, 0, 4, 9, 8, Rectangle(64, 40, 32, 16)},  // the last row reaches past the image
+        {100, 50, 0, 0, 1, 0, Rectangle(0, 0, 100, 50)},
+        {101, 50, 0, 0, 0, 0, Rectangle()},
+        {-10, 16, 0, 0, 0, 0, Rectangle()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tw << "x" << c.th << " +" << c.sx << "," << c.sy);
+        image(100, 50);  // the last release of a named image disposes it
+        TileAtlas grid("sheet", c.tw, c.th, c.sx, c.sy);
+        ASSERT_EQ(grid._regions.size(), c.count);
+        if (c.count == 0) continue;
+        const AtlasRegionPtr r = grid.getRegion(c.probe);
+        EXPECT_EQ(tileRect(*r), c.rect);
+        EXPECT_EQ(r->_rect, c.rect);
+        EXPECT_EQ(r->tileIndex, c.probe);
+        EXPECT_EQ(grid._data->_tilesheet.tile(c.probe).centre.x, 0);
+        EXPECT_FALSE(grid.getRegion(static_cast<int>(c.count)));
+        EXPECT_FALSE(grid.getRegion(-1));
+        EXPECT_EQ(grid._data->_refCount, 1);  // regions of a grid take no count of their own
+        grid.destroy();
+    }
+}
+
+TEST_F(AtlasTest, ZeroTileSizesAreRefusedBeforeAnythingIsCounted) {
+    image(100, 50);
+    for (auto [w, h] : {std::pair{0, 16}, std::pair{16, 0}}) {
+        EXPECT_EQ(failureOf([&] { TileAtlas("sheet", w, h); }), "Illegal tile size, sizes cannot be 0.");
+        EXPECT_FALSE(AtlasData::getAtlasDataByName("sheet"));
+    }
+    // prepareTiles itself divides by 0 harmlessly.
+    TileAtlas grid("sheet", 10, 10);
+    grid._regions.clear();
+    grid.prepareTiles(100, 50, 0, 0, 0, 0);
+    EXPECT_TRUE(grid._regions.empty());
+}
+
+TEST_F(AtlasTest, MissingImagesFailClearly) {
+    EXPECT_EQ(failureOf([] { TileAtlas("no such image", 8, 8); }), "Invalid source image.");
+    EXPECT_EQ(failureOf([] { TextureAtlas("no such image"); }), "Invalid source image.");
+    EXPECT_FALSE(Atlas::loadImageAsRegion("no such image"));
+    EXPECT_FALSE(Atlas::loadImageAsRegion(platform::BitmapDataPtr()));
+}
+
+TEST_F(AtlasTest, LoadImageAsRegionCountsEveryCall) {
+    image(20, 10);
+    AtlasRegionPtr a = Atlas::loadImageAsRegion("sheet"), b = Atlas::loadImageAsRegion("sheet");
+    EXPECT_EQ(a->_parent, b->_parent);
+    EXPECT_EQ(a->_parent->_refCount, 2);
+    EXPECT_EQ(a->_rect, Rectangle(0, 0, 20, 10));
+    auto data = a->_parent;
+    a->destroy();
+    a->destroy();  // once only
+    EXPECT_EQ(data->_refCount, 1);
+    EXPECT_FALSE(a->_parent);
+
+    auto bitmap = std::make_shared<BitmapData>(4, 4);
+    EXPECT_NE(Atlas::loadImageAsRegion(bitmap)->_parent, Atlas::loadImageAsRegion(bitmap)->_parent);
+}
+
+TEST_F(AtlasTest, ARegionKeepsDrawingAfterItsAtlasIsDestroyedButNotAfterItsOwnRelease) {
+    image(20, 10);
+    TileAtlas grid("sheet", 10, 10);
+    const AtlasRegionPtr r = grid.getRegion(1);
+    grid.destroy();
+    EXPECT_FALSE(AtlasData::getAtlasDataByName("sheet"));
+    r->draw(1, 2, 0);
+    ASSERT_EQ(endFrame().size(), 1u);
+
+    nextFrame();
+    AtlasRegionPtr own = Atlas::loadImageAsRegion(std::make_shared<BitmapData>(4, 4));
+    own->destroy();
+    own->draw(1, 2, 0);
+    own->drawMatrix(1, 2, 1, 0, 0, 1, 0);
+    EXPECT_FALSE(own->clip(Rectangle(0, 0, 1, 1)));
+    EXPECT_TRUE(endFrame().empty());
+}
+
+TEST_F(AtlasTest, TextureRegionsByName) {
+    image(64, 64);
+    TextureAtlas atlas("sheet");
+    const platform::Point centre(2, 3);
+    atlas.defineRegion("a", Rectangle(0, 0, 8, 8));
+    const AtlasRegionPtr second = atlas.defineRegion("a", Rectangle(8, 0, 16, 8), &centre);
+    EXPECT_EQ(atlas.getRegion("a"), second);
+    EXPECT_EQ(atlas._data->_tilesheet.tileCount(), 2);
+    EXPECT_EQ(atlas._data->_tilesheet.tile(1).centre.y, 3);
+    EXPECT_EQ(failureOf([&] { atlas.getRegion("b"); }), "Region has not be defined yet: b");
+}
+
+TEST_F(AtlasTest, SpriteSheetDescriptions) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vantrel_atlas_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto write = [&](const std::string& id, const std::string& text) {
+        std::ofstream(dir / id) << text;
+        std::ofstream(dir / "manifest", std::ios::app) << "text " << id << ' ' << id << '\n';
+    };
+    write("sheet.xml",
+          "<?xml version=\"1.0\"?>\n<TextureAtlas imagePath=\"sheet\">\n"
+          "  <sprite n=\"first\" x=\"1\" y=\"2\" w=\"30\" h=\"20\"/>\n"
+          "  <!-- a comment is not a region -->\n"
+          "  <other n=\"sized-like-first\" x=\"12px\" y=\"0x10\" r=\"y\"/>\n"
+          "  <sprite n=\"blank\" x=\"abc\" y=\" -7\" w=\"0X0A\" h=\"5.9\" r=\"Y\"/>\n"
+          "</TextureAtlas>\n");
+    write("broken.xml", "<a imagePath=\"sheet\"><b n=\"x\"></a>");
+    write("noimage.xml", "<a><b n=\"x\"/></a>");
+    write("empty.xml", "");
+    platform::Assets::setRoot(dir.string());
+    image(64, 64);
+
+    auto atlas = TextureAtlas::loadTexturePacker("sheet.xml");
+    struct Case {
+        const char* name;
+        Rectangle rect;
+        bool rotated;
+    };
+    for (const Case& c : {Case{"first", Rectangle(1, 2, 30, 20), false},
+                          Case{"sized-like-first", Rectangle(12, 16, 30, 20), true},
+                          Case{"blank", Rectangle(0, -7, 10, 5), false}}) {
+        SCOPED_TRACE(c.name);
+        const AtlasRegionPtr r = atlas->getRegion(c.name);
+        EXPECT_EQ(r->_rect, c.rect);
+        EXPECT_EQ(r->rotated, c.rotated);
+    }
+    EXPECT_EQ(atlas->_regions.size(), 3u);
+    for (const char* bad : {"broken.xml", "noimage.xml", "empty.xml", "missing.xml"})
+        EXPECT_EQ(failureOf([&] { TextureAtlas::loadTexturePacker(bad); }),
+                  std::string("Invalid sprite sheet description: ") + bad);
+    platform::Assets::setRoot(VANTREL_BIN_DIR);
+    fs::remove_all(dir);
+}
+
+TEST_F(AtlasTest, AtlasPrepareTileDrawsThroughItsData) {
+    image(20, 10);
+    TileAtlas grid("sheet", 10, 10);
+    grid.prepareTile(1, 3, 4, 0, 1, 1, 0, 1, 1, 1, 0.5);
+    const auto frame = endFrame();
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_EQ(frame[0].values, (std::vector<double>{3, 4, 1, 1, 0, 0, 1, 1, 1, 1, 0.5}));
+    EXPECT_EQ(grid.get_width(), 20);
+    EXPECT_EQ(grid.get_height(), 10);
+}
+
+// ---- regions ----
+
+struct AtlasRegionTest : AtlasTest {
+    AtlasRegionPtr region;
+    void SetUp() override {
+        AtlasTest::SetUp();
+        auto data = AtlasData::create(std::make_shared<BitmapData>(256, 64));
+        region = data->createRegion(Rectangle(128, 0, 64, 32));
+    }
+    std::vector<double> matrixOf(const graphics_kit::Call& c) {
+        return std::vector<double>(c.values.begin() + 3, c.values.begin() + 7);
+    }
+};
+
+TEST_F(AtlasRegionTest, RotatedRegionsTurnTheirRecords) {
+    region->rotated = true;
+    region->draw(10, 20, 0);
+    region->drawMatrix(10, 20, 1, 0, 0, 1, 0);
+    auto frame = endFrame();
+    ASSERT_EQ(frame.size(), 2u);  // a fresh atlas cuts after its first tile
+    for (const auto& c : frame) {
+        EXPECT_EQ(c.values[0], 10);
+        EXPECT_EQ(c.values[1], 20);
+        const std::vector<double> m = matrixOf(c), expected = {0, -1, 1, 0};
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(m[i], expected[i], 1e-12);
+    }
+    // draw turns in the sheet, drawMatrix after the caller's matrix: they part for a mirror.
+    nextFrame();
+    region->draw(0, 0, 0, -1, 1);
+    region->drawMatrix(0, 0, -1, 0, 0, 1, 0);
+    frame = endFrame();
+    ASSERT_EQ(frame[0].tiles(), 2u);
+    const double drawB = frame[0].values[4], matrixB = frame[0].values[11 + 4];
+    EXPECT_NEAR(drawB, -1, 1e-12);
+    EXPECT_NEAR(matrixB, 1, 1e-12);
+    // An unrotated region passes everything through.
+    nextFrame();
+    region->rotated = false;
+    region->drawMatrix(1, 2, 0.5, 0.25, -0.25, 0.5, 0, 0.1, 0.2, 0.3, 0.4);
+    EXPECT_EQ(endFrame()[0].values, (std::vector<double>{1, 2, 0, 0.5, 0.25, -0.25, 0.5, 0.1, 0.2, 0.3, 0.4}));
+}
+
+TEST_F(AtlasRegionTest, ClipCutsToTheRegionAndRegistersANewTile) {
+    struct Case {
+        Rectangle clip, registered;
+    };
+    const std::vector<Case> cases = {
+        {Rectangle(0, 0, 500, 500), Rectangle(128, 0, 64, 32)},
+        {Rectangle(70, 40, 10, 10), Rectangle(198, 40, 0, 0)},
+        {Rectangle(4, 8, 16, 8), Rectangle(132, 8, 16, 8)},
+        {Rectangle(-5, -2, 10, 10), Rectangle(123, -2, 10, 10)},  // not clamped on the left and top
+    };
+    region->rotated = true;
+    for (const Case& c : cases) {
+        Rectangle clip = c.clip;
+        const AtlasRegionPtr r = region->clip(clip);
+        EXPECT_EQ(clip, c.clip);  // the caller's rectangle is left alone
+        EXPECT_EQ(tileRect(*r), c.registered);
+        EXPECT_EQ(r->_parent, region->_parent);
+        EXPECT_FALSE(r->rotated);
+    }
+    EXPECT_EQ(region->_parent->_refCount, 1);
+}
+
+TEST_F(AtlasRegionTest, TextForm) {
+    EXPECT_EQ(region->toString(), "[AtlasRegion 64, 32 0]");
+    auto data = AtlasData::create(std::make_shared<BitmapData>(4, 4));
+    data->createRegion(Rectangle());
+    EXPECT_EQ(data->createRegion(Rectangle(0, 0, 0.1, 100.0 / 3))->toString(), "[AtlasRegion 0.1, 33.33333333 1]");
+    EXPECT_EQ(region->className(), "com.vantrel.graphics.atlas.AtlasRegion");
+}
+
+}  // namespace

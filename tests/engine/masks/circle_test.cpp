@@ -1,0 +1,193 @@
+#include <cmath>
+
+#include "core/reflect.hpp"
+#include "engine/masks/circle.hpp"
+#include "engine/masks/grid.hpp"
+#include "engine/masks/hitbox.hpp"
+#include "engine/masks/sloped_grid.hpp"
+#include "mask_kit.hpp"
+
+namespace {
+
+using namespace vantrel;
+using namespace vantrel::masks;
+using namespace mask_kit;
+
+using CircleShape = MaskTest;
+using CircleTests = MaskTest;
+using CircleGrids = MaskTest;
+
+/// A circle of the radius on an entity placed so that its centre is at (cx, cy).
+EntityPtr circleAt(std::int32_t radius, double cx, double cy) {
+    return carrying(std::make_shared<Circle>(radius), cx - radius, cy - radius);
+}
+
+Circle& circleOf(Entity& e) { return static_cast<Circle&>(*e.get_mask()); }
+
+TEST_F(CircleShape, BoxOffsetsAndRadius) {
+    auto c = std::make_shared<Circle>(10, 0, 0);
+    EntityPtr e = carrying(c, 100, 100);
+    EXPECT_EQ(e->originX, 0);
+    EXPECT_EQ(e->originY, 0);
+    EXPECT_EQ(e->width, 20);
+    EXPECT_EQ(e->height, 20);
+    EXPECT_EQ(c->centreX(), 110);
+    EXPECT_EQ(c->centreY(), 110);
+    EXPECT_EQ(c->get_x(), 0) << "x is the box's corner, not the centre";
+
+    EXPECT_EQ(c->set_x(5), 5);
+    EXPECT_EQ(c->_x, 15) << "the centre offset follows the corner";
+    EXPECT_EQ(e->originX, -5);
+    EXPECT_EQ(c->set_radius(4), 4);
+    EXPECT_EQ(e->width, 8);
+    EXPECT_EQ(e->originX, -11) << "the centre stays; the box shrinks around it";
+    EXPECT_TRUE(reflect::set(*c, "radius", Value(std::int32_t(6))));
+    EXPECT_EQ(e->width, 12) << "radius by name runs its setter";
+    EXPECT_EQ(c->_squaredRadius, 36);
+
+    // A circle of radius 0 never changes its radius, so it keeps the default 1 × 1 box.
+    Circle dot(0);
+    EXPECT_EQ(dot.get_width(), 1);
+    EXPECT_EQ(dot.get_height(), 1);
+
+    double min = 0, max = 0;
+    c->project(0.6, 0.8, min, max);
+    EXPECT_EQ(min, -6);
+    EXPECT_EQ(max, 6);
+}
+
+TEST_F(CircleTests, CirclesAreStrictBoxesCountTouching) {
+    struct Pair {
+        const char* name;
+        double dx, dy;
+        bool hit;
+    };
+    // Two circles of radius 5.
+    for (const Pair& p : {Pair{"10 apart", 10, 0, false}, Pair{"9.9 apart", 9.9, 0, true},
+                          Pair{"10 apart diagonally", 6, 8, false}, Pair{"9.9 apart diagonally", 6, 7.9, true}}) {
+        SCOPED_TRACE(p.name);
+        EntityPtr a = circleAt(5, 50, 50), b = circleAt(5, 50 + p.dx, 50 + p.dy);
+        EXPECT_EQ(a->get_mask()->collide(*b->get_mask()), p.hit);
+    }
+
+    struct Box {
+        const char* name;
+        std::int32_t radius;
+        double cx, cy;
+        bool hit;
+    };
+    // Against the 10 × 10 box at (100, 100), as a Hitbox and as a plain mask.
+    const Box boxes[] = {
+        {"centre 5 left of the left edge", 5, 95, 105, true},
+        {"centre 5.1 left of the left edge", 5, 94.9, 105, false},
+        {"centre 5 below the bottom edge", 5, 105, 115, true},
+        {"centre inside", 5, 102, 103, true},
+        {"3 and 4 beyond the corner, radius 5", 5, 113, 114, true},
+        {"3 and 4 beyond the corner, radius 4", 4, 113, 114, false},
+        {"level with the corner diagonal, radius 4", 4, 113, 113, false},
+    };
+    EntityPtr hitbox = carrying(std::make_shared<Hitbox>(10, 10), 100, 100);
+    EntityPtr plain = plainBox(100, 100, 10, 10);
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        EntityPtr c = circleAt(b.radius, b.cx, b.cy);
+        EXPECT_EQ(c->get_mask()->collide(*hitbox->get_mask()), b.hit);
+        EXPECT_EQ(hitbox->get_mask()->collide(*c->get_mask()), b.hit);
+        EXPECT_EQ(c->get_mask()->collide(plain->HITBOX), b.hit);
+        EXPECT_EQ(plain->HITBOX.collide(*c->get_mask()), b.hit);
+        EXPECT_EQ(circleOf(*c).collideGridTile(105, 105, 5, 5, b.cx, b.cy), b.hit);
+    }
+
+    // A circle without a parent answers false against another circle.
+    Circle loose(5);
+    EntityPtr c = circleAt(5, 0, 0);
+    EXPECT_FALSE(circleOf(*c).collideCircle(loose));
+}
+
+TEST_F(CircleGrids, SolidCellsInTheWindow) {
+    // A 3 × 3 grid of 10-pixel cells at (100, 100) whose only solid cell is the middle one,
+    // (110, 110) to (120, 120).
+    auto grid = std::make_shared<Grid>(30, 30, 10, 10);
+    grid->setTile(1, 1);
+    EntityPtr g = carrying(grid, 100, 100);
+    struct Case {
+        const char* name;
+        double cx, cy;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"bottom point resting exactly on the cell's top edge", 115, 105, false},
+        {"half a pixel lower", 115, 105.5, true},
+        {"centre over an empty cell, touching the solid one: outside the window", 105, 115, false},
+        {"centre over an empty cell, reaching into the solid one", 106, 115, true},
+        {"near the corner, the corner outside the radius", 106, 106, false},
+        {"near the corner, the corner inside the radius", 107, 107, true},
+        {"far outside the grid", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EntityPtr e = circleAt(5, c.cx, c.cy);
+        EXPECT_EQ(e->get_mask()->collide(*grid), c.hit);
+        EXPECT_EQ(grid->collide(*e->get_mask()), c.hit);
+    }
+}
+
+TEST_F(CircleGrids, SlopeTilesByCentreOrCrossingLine) {
+    // One 16-pixel tile at (0, 0) of a 3 × 3 sloped grid; the line of slope 1 and offset 0
+    // runs from the tile's top-left to its bottom-right corner.
+    struct Case {
+        const char* name;
+        TileType type;
+        double slope, yOffset;
+        std::int32_t radius;
+        double cx, cy;
+        bool hit;
+    };
+    const double d = 3 / std::sqrt(2.0);  // 3 pixels from the line along its normal
+    const Case cases[] = {
+        {"above-slope, centre in the solid part", TileType::AboveSlope, 1, 0, 2, 12, 4, true},
+        {"above-slope, centre on the empty side, the line within the radius", TileType::AboveSlope, 1, 0, 4,
+         8 - d, 8 + d, true},
+        {"above-slope, centre on the empty side, the line beyond the radius", TileType::AboveSlope, 1, 0, 2,
+         8 - d, 8 + d, false},
+        {"below-slope, centre in the solid part", TileType::BelowSlope, 1, 0, 2, 4, 12, true},
+        {"below-slope, centre on the empty side, line within the radius", TileType::BelowSlope, 1, 0, 4, 8 + d,
+         8 - d, true},
+        {"below-slope, centre on the empty side, line beyond the radius", TileType::BelowSlope, 1, 0, 2, 8 + d,
+         8 - d, false},
+        {"a line entirely inside the circle", TileType::BelowSlope, 0, 0, 20, 8, -3, true},
+        {"solid tile: box test", TileType::Solid, 0, 0, 2, 17, 8, true},
+        {"solid tile: box test, missing", TileType::Solid, 0, 0, 2, 18.5, 8, false},
+        {"empty tile", TileType::Empty, 0, 0, 5, 8, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto grid = std::make_shared<SlopedGrid>(48, 48, 16, 16);
+        grid->setTile(0, 0, c.type, c.slope, c.yOffset);
+        EntityPtr g = carrying(grid);
+        EntityPtr e = circleAt(c.radius, c.cx, c.cy);
+        EXPECT_EQ(e->get_mask()->collide(*grid), c.hit);
+        EXPECT_EQ(grid->collide(*e->get_mask()), c.hit);
+    }
+}
+
+TEST_F(CircleShape, DrawsOneCircleInScreenCoordinates) {
+    auto c = std::make_shared<Circle>(10, 0, 0);
+    EntityPtr e = carrying(c, 100, 50);
+    ZOD::camera->setTo(30, 20);
+    platform::Graphics g;
+    c->debugDraw(g, 2, 3);
+    ASSERT_EQ(g.commands().size(), 1u);
+    const auto& cmd = g.commands()[0];
+    EXPECT_EQ(cmd.op, platform::Graphics::Op::Circle);
+    EXPECT_EQ(cmd.v[0], (110 - 30) * 2);
+    EXPECT_EQ(cmd.v[1], (60 - 20) * 3);
+    EXPECT_EQ(cmd.v[2], 20);
+
+    platform::Graphics none;
+    Circle loose(3);
+    loose.debugDraw(none, 1, 1);
+    EXPECT_TRUE(none.empty());
+}
+
+}  // namespace

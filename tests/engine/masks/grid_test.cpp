@@ -1,0 +1,335 @@
+#include <string>
+#include <vector>
+
+#include "engine/masks/grid.hpp"
+#include "engine/masks/hitbox.hpp"
+#include "engine/masks/pixelmask.hpp"
+#include "mask_kit.hpp"
+
+namespace {
+
+using namespace vantrel;
+using namespace vantrel::masks;
+using namespace mask_kit;
+
+using GridBuild = MaskTest;
+using GridCells = MaskTest;
+using GridText = MaskTest;
+using GridBoxes = MaskTest;
+using GridPairs = MaskTest;
+using GridDraw = MaskTest;
+
+/// The cells as rows of 1 and 0.
+std::string cellsOf(const Grid& g) { return g.saveToString(",", "\n", "1", "0"); }
+
+/// A grid of 1-pixel tiles loaded from rows of 1 and 0.
+std::shared_ptr<Grid> gridOf(std::int32_t columns, std::int32_t rows, const std::string& cells) {
+    auto g = std::make_shared<Grid>(columns, rows, 1, 1);
+    g->loadFromString(cells);
+    return g;
+}
+
+TEST_F(GridBuild, ZeroSizesFailNegativeSizesActAsZero) {
+    struct Sizes {
+        std::int32_t w, h, tw, th;
+    };
+    for (Sizes s : {Sizes{0, 10, 1, 1}, Sizes{10, 0, 1, 1}, Sizes{10, 10, 0, 1}, Sizes{10, 10, 1, 0}}) {
+        EXPECT_EQ(failureOf([&] { Grid g(s.w, s.h, s.tw, s.th); }), "Illegal Grid, sizes cannot be 0.");
+    }
+    // A grid of 100 pixels on 16-pixel tiles has 6 columns; its box stays 100 wide.
+    auto g = std::make_shared<Grid>(100, 50, 16, 16, 3, 4);
+    EntityPtr e = carrying(g);
+    EXPECT_EQ(g->columns, 6);
+    EXPECT_EQ(g->rows, 3);
+    EXPECT_EQ(e->width, 100);
+    EXPECT_EQ(e->height, 50);
+    EXPECT_EQ(e->originX, -3);
+
+    // Negative sizes: no cells on that axis, nothing to read, write, test or draw.
+    for (Sizes s : {Sizes{-100, 50, 10, 10}, Sizes{100, 50, -10, 10}, Sizes{100, -50, 10, 10},
+                    Sizes{100, 50, 10, -10}}) {
+        SCOPED_TRACE(std::to_string(s.w) + " " + std::to_string(s.h) + " " + std::to_string(s.tw) + " " +
+                     std::to_string(s.th));
+        auto n = std::make_shared<Grid>(s.w, s.h, s.tw, s.th);
+        EXPECT_TRUE(n->columns == 0 || n->rows == 0);
+        EXPECT_GE(n->get_width(), 0);
+        EXPECT_GE(n->get_height(), 0);
+        n->setRect(0, 0, 20, 20);
+        n->loadFromString("1,1,1\n1,1,1");
+        n->loadFrom2DArray({{1, 1}, {1, 1}});
+        n->usePositions = true;
+        n->setTile(5, 5);
+        EXPECT_FALSE(n->getTile(5, 5));
+        EntityPtr holder = carrying(n);
+        EntityPtr box = plainBox(0, 0, 100, 100);
+        EXPECT_FALSE(n->collide(box->HITBOX));
+        auto full = std::make_shared<Grid>(100, 100, 10, 10);
+        full->setRect(0, 0, 10, 10);
+        EntityPtr other = carrying(full);
+        EXPECT_FALSE(n->collide(*full));
+        EXPECT_FALSE(full->collide(*n));
+        EXPECT_NO_THROW(n->clone());
+        platform::Graphics drawing;
+        n->debugDraw(drawing, 1, 1);
+        EXPECT_TRUE(drawing.empty());
+    }
+}
+
+TEST_F(GridCells, IndicesPositionsRectanglesAndCopies) {
+    auto g = std::make_shared<Grid>(48, 32, 16, 16);  // 3 × 2 cells
+    g->setTileXY(3, 0);
+    g->setTileXY(-1, 1);
+    g->setTileXY(0, 2);
+    EXPECT_EQ(cellsOf(*g), "0,0,0\n0,0,0") << "writes outside are ignored";
+    EXPECT_FALSE(g->getTileXY(-1, 0));
+    EXPECT_FALSE(g->getTileXY(3, 0));
+    EXPECT_FALSE(g->checkTile(0, 2));
+    EXPECT_TRUE(g->checkTile(2, 1));
+
+    g->usePositions = true;
+    g->setTile(40, 20);
+    EXPECT_EQ(cellsOf(*g), "0,0,0\n0,0,1") << "pixel (40, 20) is cell (2, 1)";
+    EXPECT_TRUE(g->getTile(47, 31));
+    EXPECT_FALSE(g->getTile(2, 1)) << "pixel (2, 1) is cell (0, 0)";
+    g->clearTile(40, 20);
+    g->setRect(16, 0, 32, 32);
+    EXPECT_EQ(cellsOf(*g), "0,1,1\n0,1,1");
+    g->clearRect(16, 16, 16, 16);
+    EXPECT_EQ(cellsOf(*g), "0,1,1\n0,0,1");
+    g->loadFromString("1");
+    EXPECT_EQ(cellsOf(*g), "1,1,1\n0,0,1") << "text always addresses cells by index";
+
+    g->usePositions = false;
+    g->setRect(-1, 1, 3, 5);
+    EXPECT_EQ(cellsOf(*g), "1,1,1\n1,1,1") << "the part of the rectangle inside is set";
+    g->clearRect(1, 0, 1, 2);
+    g->usePositions = true;
+    EntityPtr e = carrying(g, 7, 8);
+
+    auto copy = g->clone();
+    EXPECT_EQ(cellsOf(*copy), "1,0,1\n1,0,1");
+    EXPECT_FALSE(copy->usePositions);
+    EXPECT_EQ(copy->parent, nullptr);
+    EXPECT_EQ(copy->columns, 3);
+    EXPECT_EQ(copy->get_tileWidth(), 16);
+    copy->setTileXY(1, 0);
+    EXPECT_FALSE(g->getTileXY(1, 0)) << "the copy's cells are its own";
+
+    platform::Point p;
+    g->squareProjection(platform::Point(2, 1), p);
+    EXPECT_TRUE(p.equals(platform::Point(1, 2)));
+    g->squareProjection(platform::Point(1, 2), p);
+    EXPECT_TRUE(p.equals(platform::Point(1, 2)));
+}
+
+TEST_F(GridText, LoadingKeepsWhatTheTextDoesNotMention) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* text;
+        const char* columnSep;
+        const char* rowSep;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"an empty line is counted and leaves its row", "1,1,1\n1,1,1\n1,1,1", "1,0,1\n\n0,2", ",", "\n",
+         "1,0,1\n1,1,1\n0,1,1"},
+        {"an empty piece is counted and leaves its cell", "1,0,0\n0,0,0\n0,0,0", ",1", ",", "\n",
+         "1,1,0\n0,0,0\n0,0,0"},
+        {"letters, negatives and 0 are empty", "1,1,1\n1,1,1\n1,1,1", "abc,-1,0", ",", "\n",
+         "0,0,0\n1,1,1\n1,1,1"},
+        {"blanks before a number and a carriage return after it", "0,0,0\n0,0,0\n0,0,0", " 2, 1\r\n7\r", ",",
+         "\n", "1,1,0\n1,0,0\n0,0,0"},
+        {"other separators", "0,0,0\n0,0,0\n0,0,0", "1;0;1|0;1", ";", "|", "1,0,1\n0,1,0\n0,0,0"},
+        {"cells past the grid are ignored", "0,0,0\n0,0,0\n0,0,0", "1,1,1,1\n1,1,1,1\n1,1,1,1\n1,1,1,1", ",", "\n",
+         "1,1,1\n1,1,1\n1,1,1"},
+        {"an empty text changes nothing", "1,0,1\n0,1,0\n1,0,1", "", ",", "\n", "1,0,1\n0,1,0\n1,0,1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = gridOf(3, 3, c.before);
+        ASSERT_EQ(cellsOf(*g), c.before);
+        g->loadFromString(c.text, c.columnSep, c.rowSep);
+        EXPECT_EQ(cellsOf(*g), c.after);
+    }
+}
+
+TEST_F(GridText, SavingAndRoundTrips) {
+    EXPECT_EQ(Grid(3, 2, 1, 1).saveToString(), "false,false,false\nfalse,false,false");
+    auto g = gridOf(3, 2, "1,0,1\n0,1,1");
+    EXPECT_EQ(g->saveToString(), "true,false,true\nfalse,true,true");
+    EXPECT_EQ(g->saveToString(" ", ";", "#", "."), "# . #;. # #");
+
+    // The default words do not read back as numbers: the copy comes out all empty.
+    auto back = gridOf(3, 2, "1,1,1\n1,1,1");
+    back->loadFromString(g->saveToString());
+    EXPECT_EQ(cellsOf(*back), "0,0,0\n0,0,0");
+    // With "1" and "0" the text reads back unchanged.
+    back->loadFromString(g->saveToString(",", "\n", "1", "0"));
+    EXPECT_EQ(cellsOf(*back), "1,0,1\n0,1,1");
+}
+
+TEST_F(GridText, TwoDimensionalArrays) {
+    struct Case {
+        const char* name;
+        const char* before;
+        std::vector<std::vector<std::int32_t>> array;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a short row reads 0 where it ends", "0,0,0\n0,1,1", {{1, 0, 1}, {1}}, "1,0,1\n1,0,0"},
+        {"a longer row is cut to the first row's length", "0,0,0\n0,0,0", {{1, 0, 1}, {1, 1, 1, 1}}, "1,0,1\n1,1,1"},
+        {"only the first row's columns are written", "1,1,1\n1,1,1", {{0}, {0}}, "0,1,1\n0,1,1"},
+        {"rows past the grid are ignored; negatives are empty", "1,1,1\n1,1,1", {{-3, 5, 0}, {1, 1, 1}, {0, 0, 0}},
+         "0,1,0\n1,1,1"},
+        {"an empty array changes nothing", "1,0,1\n0,1,0", {}, "1,0,1\n0,1,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = gridOf(3, 2, c.before);
+        g->loadFrom2DArray(c.array);
+        EXPECT_EQ(cellsOf(*g), c.after);
+    }
+}
+
+TEST_F(GridBoxes, CellRangesTruncateTowardZero) {
+    // A 3 × 3 grid of 10-pixel cells at (100, 100): solid in the middle cell (110..120)
+    // and in the top-left one (100..110).
+    auto g = std::make_shared<Grid>(30, 30, 10, 10);
+    g->setTile(1, 1);
+    g->setTile(0, 0);
+    EntityPtr ge = carrying(g, 100, 100);
+    struct Case {
+        const char* name;
+        double x, y;
+        std::int32_t w, h;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"right edge exactly on the middle cell's left edge", 100, 110, 10, 10, false},
+        {"one pixel further", 101, 110, 10, 10, true},
+        {"left edge exactly on the middle cell's right edge", 120, 110, 5, 5, false},
+        {"over an empty cell only", 121, 101, 8, 8, false},
+        {"half a pixel into the cell: the range ends at x + w - 1", 100.5, 110, 10, 10, false},
+        // Truncation toward zero: a box up to a tile before the grid reads column/row 0.
+        {"ending before the grid, less than a tile to the left", 91, 100, 8, 8, true},
+        {"less than a tile above", 100, 85, 5, 8, true},
+        {"more than a tile to the left", 80, 100, 8, 8, false},
+        {"beyond the grid to the right", 130, 100, 10, 10, false},
+        {"a huge box over everything", -1e6, -1e6, 2000000, 2000000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EntityPtr hb = carrying(std::make_shared<Hitbox>(c.w, c.h), c.x, c.y);
+        EntityPtr plain = plainBox(c.x + 5, c.y + 5, c.w, c.h, 5, 5);
+        EXPECT_EQ(hb->get_mask()->collide(*g), c.hit);
+        EXPECT_EQ(g->collide(*hb->get_mask()), c.hit);
+        EXPECT_EQ(g->collide(plain->HITBOX), c.hit);
+        EXPECT_EQ(plain->HITBOX.collide(*g), c.hit);
+        EXPECT_EQ(g->boxHitsCells(c.x, c.y, c.w, c.h, 100, 100), c.hit);
+    }
+    // Without an entity the grid collides with nothing.
+    auto loose = std::make_shared<Grid>(30, 30, 10, 10);
+    loose->setRect(0, 0, 3, 3);
+    Hitbox everywhere(1000, 1000, -500, -500);
+    EXPECT_FALSE(loose->collideHitbox(everywhere));
+}
+
+TEST_F(GridPairs, GridsMeetWhereBothAreSolidUnderACorner) {
+    struct Case {
+        const char* name;
+        std::int32_t aw, ah, atw, ath;
+        const char* aCells;
+        std::int32_t bw, bh, btw, bth;
+        const char* bCells;
+        double bx, by;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"boxes only touching", 20, 20, 10, 10, "1,1\n1,1", 20, 20, 10, 10, "1,1\n1,1", 20, 0, false},
+        {"overlapping by a pixel", 20, 20, 10, 10, "1,1\n1,1", 20, 20, 10, 10, "1,1\n1,1", 19, 0, true},
+        {"overlapping, solid cells apart", 20, 20, 10, 10, "1,0\n0,0", 20, 20, 10, 10, "0,1\n0,0", 0, 0, false},
+        {"overlapping, solid cells on each other", 20, 20, 10, 10, "1,0\n0,0", 20, 20, 10, 10, "0,1\n0,0", -10, 0,
+         true},
+        {"finer tiles in the other reaching the solid cell", 20, 20, 10, 10, "0,0\n0,1", 8, 8, 4, 4, "1,1\n1,1", 4, 4,
+         true},
+        {"finer tiles in the other short of it", 20, 20, 10, 10, "0,0\n0,1", 8, 8, 4, 4, "1,1\n1,1", 1, 1, false},
+        {"finer tiles in this one", 8, 8, 4, 4, "1,1\n1,1", 20, 20, 10, 10, "0,0\n0,1", -4, -4, true},
+        {"far apart", 20, 20, 10, 10, "1,1\n1,1", 20, 20, 10, 10, "1,1\n1,1", 500, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = std::make_shared<Grid>(c.aw, c.ah, c.atw, c.ath);
+        auto b = std::make_shared<Grid>(c.bw, c.bh, c.btw, c.bth);
+        a->loadFromString(c.aCells);
+        b->loadFromString(c.bCells);
+        EntityPtr ea = carrying(a), eb = carrying(b, c.bx, c.by);
+        EXPECT_EQ(a->collide(*b), c.hit);
+        EXPECT_EQ(b->collide(*a), c.hit);
+    }
+    // Both need an entity.
+    auto a = std::make_shared<Grid>(20, 20, 10, 10), b = std::make_shared<Grid>(20, 20, 10, 10);
+    a->setRect(0, 0, 2, 2);
+    b->setRect(0, 0, 2, 2);
+    EntityPtr ea = carrying(a);
+    EXPECT_FALSE(a->collideGrid(*b));
+}
+
+TEST_F(GridPairs, PixelMasksTraceOncePerTestAndNeverCollide) {
+    auto grid = std::make_shared<Grid>(20, 20, 10, 10);
+    grid->setRect(0, 0, 2, 2);
+    auto pixels = std::make_shared<Pixelmask>(filled(20, 20));
+    EntityPtr eg = carrying(grid), ep = carrying(pixels);
+    const std::string line =
+        "Grid:399: Pixelmasks cannot be tested against grids on this platform: hit testing is not implemented.";
+    {
+        TraceCapture trace;
+        EXPECT_FALSE(grid->collide(*pixels));
+        ASSERT_EQ(trace.lines.size(), 1u);
+        EXPECT_EQ(trace.lines[0], line);
+        EXPECT_EQ(trace.where[0].className, "com.vantrel.masks.Grid");
+        EXPECT_EQ(trace.where[0].methodName, "collidePixelmask");
+        EXPECT_FALSE(pixels->collide(*grid));
+        EXPECT_FALSE(pixels->collide(*grid));
+        EXPECT_EQ(trace.lines.size(), 3u);
+    }
+    // Without a capture the line goes to standard output as it is.
+    testing::internal::CaptureStdout();
+    grid->collide(*pixels);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), line + "\n");
+}
+
+TEST_F(GridDraw, SolidCellsWithEdgesTowardEmptyNeighbours) {
+    ZOD::width = 100;
+    ZOD::height = 100;
+    using Op = platform::Graphics::Op;
+    auto g = std::make_shared<Grid>(30, 20, 10, 10);
+    g->loadFromString("1,0,1\n1,0,0");
+    EntityPtr e = carrying(g, 5, 0);
+    ZOD::camera->setTo(1, 0);
+    platform::Graphics drawing;
+    g->debugDraw(drawing, 2, 1);
+    const std::vector<Op> expected = {
+        Op::LineStyle, Op::Rect, Op::LineStyle, Op::MoveTo, Op::LineTo,                                // (0, 0): right
+        Op::LineStyle, Op::Rect, Op::LineStyle, Op::MoveTo, Op::LineTo, Op::LineStyle, Op::MoveTo, Op::LineTo,  // (2, 0): left, bottom
+        Op::LineStyle, Op::Rect, Op::LineStyle, Op::MoveTo, Op::LineTo,                                // (0, 1): right
+    };
+    EXPECT_EQ(opsOf(drawing), expected);
+    const auto& c = drawing.commands();
+    EXPECT_EQ(c[0].color, 0xFFFFFFu);
+    EXPECT_DOUBLE_EQ(c[0].v[1], 0.3);
+    EXPECT_EQ(c[1].v[0], (5 - 1) * 2);  // the cell's screen rectangle
+    EXPECT_EQ(c[1].v[2], 20);
+    EXPECT_EQ(c[2].color, 0x0000FFu);
+    EXPECT_EQ(c[2].v[1], 1);
+    EXPECT_EQ(c[3].v[0], (5 - 1 + 10) * 2) << "the right side";
+    EXPECT_EQ(c[4].v[1], 10);
+
+    // Scrolled out of view: nothing.
+    ZOD::camera->setTo(1000, 0);
+    platform::Graphics away;
+    g->debugDraw(away, 1, 1);
+    EXPECT_TRUE(away.empty());
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include <vector>
+
+#include "core/reflect.hpp"
+#include "engine/masks/hitbox.hpp"
+#include "engine/masks/sloped_grid.hpp"
+#include "mask_kit.hpp"
+
+namespace {
+
+using namespace vantrel;
+using namespace vantrel::masks;
+using namespace mask_kit;
+
+using SlopedGridTiles = MaskTest;
+using SlopedGridPoints = MaskTest;
+using SlopedGridBoxes = MaskTest;
+using SlopedGridDraw = MaskTest;
+
+TEST_F(SlopedGridTiles, SizesShorthandsAndSharedEmptyRecord) {
+    struct Sizes {
+        std::int32_t w, h, tw, th;
+    };
+    for (Sizes s : {Sizes{0, 10, 1, 1}, Sizes{10, 0, 1, 1}, Sizes{10, 10, 0, 1}, Sizes{10, 10, 1, 0}})
+        EXPECT_EQ(failureOf([&] { SlopedGrid g(s.w, s.h, s.tw, s.th); }), "Illegal Grid, sizes cannot be 0.");
+    SlopedGrid negative(-48, 24, 16, -12);
+    EXPECT_EQ(negative.columns, 0);
+    EXPECT_EQ(negative.rows, 0);
+    negative.setRect(0, 0, 5, 5);
+    EXPECT_FALSE(negative.collidePoint(1, 1));
+
+    // Tiles 16 wide and 12 high: the shorthands' offsets are the tile's height.
+    SlopedGrid g(48, 24, 16, 12);  // 3 × 2 cells
+    struct Case {
+        TileType given;
+        double slope, yOffset;
+        TileType type;
+        double storedSlope, storedOffset;
+    };
+    const Case cases[] = {
+        {TileType::TopLeft, 5, 5, TileType::AboveSlope, -1, 12},
+        {TileType::TopRight, 5, 5, TileType::AboveSlope, 1, 0},
+        {TileType::BottomLeft, 5, 5, TileType::BelowSlope, 1, 0},
+        {TileType::BottomRight, 5, 5, TileType::BelowSlope, -1, 12},
+        {TileType::BelowSlope, 0.5, 0.25, TileType::BelowSlope, 0.5, 3},
+        {TileType::Solid, 0, 0, TileType::Solid, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(toString(c.given)));
+        g.setTile(1, 1, c.given, c.slope, c.yOffset);
+        const SlopeTile& t = *g.getTile(1, 1);
+        EXPECT_EQ(t.type, c.type);
+        EXPECT_EQ(t.slope, c.storedSlope);
+        EXPECT_EQ(t.yOffset, c.storedOffset);
+    }
+
+    // Reads outside give the one shared empty record, as every untouched cell holds;
+    // written cells, cleared ones included, hold records of their own.
+    const SlopeTilePtr& empty = SlopedGrid::_emptyTile();
+    EXPECT_EQ(g.getTile(-1, 0), empty);
+    EXPECT_EQ(g.getTile(g.columns, 0), empty);
+    EXPECT_EQ(g.getTile(0, 0), empty);
+    g.clearTile(1, 1);
+    EXPECT_NE(g.getTile(1, 1), empty);
+    EXPECT_EQ(g.getTile(1, 1)->type, TileType::Empty);
+    g.setTile(2, 0);
+    const SlopeTile* first = g.getTile(2, 0).get();
+    g.setTile(2, 0);
+    EXPECT_NE(g.getTile(2, 0).get(), first);
+
+    // With positions, pixel (40, 20) is cell (2, 1), even on a grid of 3 × 2 cells.
+    g.setTile(2, 1, TileType::TopRight);
+    g.usePositions = true;
+    EXPECT_EQ(g.getTile(40, 20)->type, TileType::AboveSlope);
+    g.setRect(0, 0, 32, 12, TileType::BottomLeft);
+    g.usePositions = false;
+    EXPECT_EQ(g.getTile(0, 0)->type, TileType::BelowSlope);
+    EXPECT_EQ(g.getTile(1, 0)->type, TileType::BelowSlope);
+    EXPECT_NE(g.getTile(0, 0), g.getTile(1, 0)) << "each cell gets its own record";
+    g.clearRect(0, 0, 2, 1);
+    EXPECT_EQ(g.getTile(1, 0)->type, TileType::Empty);
+
+    // The record's fields by name.
+    SlopeTile tile;
+    EXPECT_EQ(reflect::toNumber(reflect::get(tile, "slope")), 0);
+    reflect::set(tile, "type", Value(std::int32_t(3)));
+    reflect::set(tile, "yOffset", Value(2.5));
+    EXPECT_EQ(tile.type, TileType::BelowSlope);
+    EXPECT_EQ(reflect::toNumber(reflect::get(tile, "type")), 3);
+    EXPECT_EQ(tile.yOffset, 2.5);
+}
+
+TEST_F(SlopedGridPoints, PointsInTheSolidPartOfTheirCell) {
+    struct Case {
+        const char* name;
+        TileType type;
+        double slope, yOffset;  // yOffset as a fraction of the tile height
+        double px, py;          // relative to cell (2, 3)'s top-left corner
+        bool hit;
+    };
+    const Case cases[] = {
+        {"top-left: inside its half", TileType::TopLeft, 0, 0, 4, 4, true},
+        {"top-left: outside its half", TileType::TopLeft, 0, 0, 12, 12, false},
+        {"top-left: on the diagonal", TileType::TopLeft, 0, 0, 8, 8, true},
+        {"bottom-right: on the same diagonal", TileType::BottomRight, 0, 0, 8, 8, false},
+        {"bottom-right: inside its half", TileType::BottomRight, 0, 0, 12, 12, true},
+        {"below a flat line at half height: 8 below the top", TileType::BelowSlope, 0, 0.5, 3, 8, false},
+        {"below a flat line at half height: 8.5 below the top", TileType::BelowSlope, 0, 0.5, 3, 8.5, true},
+        {"above a flat line at half height: on it", TileType::AboveSlope, 0, 0.5, 3, 8, true},
+        {"solid", TileType::Solid, 0, 0, 15, 15, true},
+        {"empty", TileType::Empty, 0, 0, 8, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = std::make_shared<SlopedGrid>(64, 64, 16, 16, 10, 0);
+        g->setTile(2, 3, c.type, c.slope, c.yOffset);
+        EntityPtr e = carrying(g, 100, 50);
+        const double left = 100 + 10 + 2 * 16, top = 50 + 3 * 16;
+        EXPECT_EQ(g->collidePoint(left + c.px, top + c.py), c.hit);
+        EXPECT_EQ(g->collidePointInSlope(left, top, left + c.px, top + c.py, *g->getTile(2, 3)),
+                  c.type == TileType::Solid ? false : c.hit);
+    }
+    SlopedGrid loose(32, 32, 16, 16);
+    loose.setTile(0, 0);
+    EXPECT_TRUE(loose.collidePoint(3, 3)) << "without an entity the grid sits at its offset";
+    EXPECT_FALSE(loose.collidePoint(40, 3));
+}
+
+TEST_F(SlopedGridBoxes, OneCornerPerSlopeCellLimitedToTheCell) {
+    struct Case {
+        const char* name;
+        TileType type;
+        double slope, yOffset;
+        double x, y, w, h;
+        bool hit;
+    };
+    // A 3 × 3 grid of 16-pixel tiles at (0, 0) whose cell (0, 0) holds the tile.
+    const Case cases[] = {
+        {"above slope 1: top-right corner above the line", TileType::TopRight, 0, 0, 10, 2, 4, 4, true},
+        {"above slope 1: top-right corner below the line", TileType::TopRight, 0, 0, 2, 10, 4, 4, false},
+        {"above slope 1: a corner left of the cell is moved onto it", TileType::TopRight, 0, 0, -10, 0, 5, 2, true},
+        {"above slope -1: the top-left corner decides", TileType::TopLeft, 0, 0, 2, 2, 20, 2, true},
+        {"below slope -1: bottom-right corner below the line", TileType::BottomRight, 0, 0, 10, 10, 4, 4, true},
+        {"below slope -1: bottom-right corner above it", TileType::BottomRight, 0, 0, 0, 0, 4, 4, false},
+        {"below a flat half line: bottom short of it", TileType::BelowSlope, 0, 0.5, 0, -30, 4, 34, false},
+        {"below a flat half line: bottom past it", TileType::BelowSlope, 0, 0.5, 0, -30, 4, 40, true},
+        {"solid: any overlap", TileType::Solid, 0, 0, 15, 15, 4, 4, true},
+        {"solid: touching its right edge only", TileType::Solid, 0, 0, 16, 0, 4, 4, false},
+        {"empty", TileType::Empty, 0, 0, 0, 0, 16, 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = std::make_shared<SlopedGrid>(48, 48, 16, 16);
+        g->setTile(0, 0, c.type, c.slope, c.yOffset);
+        EntityPtr ge = carrying(g);
+        EXPECT_EQ(g->collideBox(c.x, c.y, c.w, c.h, 0, 0), c.hit);
+        EntityPtr hb = carrying(std::make_shared<Hitbox>(static_cast<std::int32_t>(c.w), static_cast<std::int32_t>(c.h)),
+                                c.x, c.y);
+        EXPECT_EQ(hb->get_mask()->collide(*g), c.hit);
+        EXPECT_EQ(g->collide(*hb->get_mask()), c.hit);
+        EntityPtr plain = plainBox(c.x, c.y, static_cast<std::int32_t>(c.w), static_cast<std::int32_t>(c.h));
+        EXPECT_EQ(plain->HITBOX.collide(*g), c.hit);
+    }
+}
+
+TEST_F(SlopedGridDraw, SolidOutlinesAndSlopeLines) {
+    ZOD::width = ZOD::height = 100;
+    using Op = platform::Graphics::Op;
+    struct Line {
+        double x1, y1, x2, y2;
+    };
+    struct Case {
+        const char* name;
+        double slope, yOffset;
+        bool solidBelow;  // a 1 × 2 grid: the slope on top, solid (outlined by its box only) or empty below
+        std::vector<Line> lines;
+    };
+    // Tiles of 16 drawn at scale 1, the slope tile (an above-slope one) at (0, 0).
+    const Case cases[] = {
+        {"inside the cell", 1, 0, false, {{0, 0, 16, 16}}},
+        {"leaving through the bottom over empty ground", 2, 0, false, {{0, 0, 8, 16}}},
+        {"leaving through the bottom over solid ground", 2, 0, true, {{0, 0, 8, 16}, {8, 16, 16, 16}}},
+        {"leaving through the top of the first row", -2, 1, false, {{0, 16, 8, 0}, {8, 0, 16, 0}}},
+        {"starting below the cell", -1, 1.5, true, {{8, 16, 16, 8}, {0, 16, 8, 16}}},
+        {"starting above the cell, in the first row", 1, -0.5, false, {{8, 0, 16, 8}, {0, 0, 8, 0}}},
+        {"a flat line outside the cell", 0, 1.5, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = std::make_shared<SlopedGrid>(16, 32, 16, 16);
+        g->setTile(0, 0, TileType::AboveSlope, c.slope, c.yOffset);
+        if (c.solidBelow) g->setTile(0, 1, TileType::Solid);
+        EntityPtr e = carrying(g);
+        platform::Graphics drawing;
+        g->debugDraw(drawing, 1, 1);
+        std::vector<Line> drawn;
+        const auto& cmds = drawing.commands();
+        for (std::size_t i = 0; i + 1 < cmds.size(); ++i)
+            if (cmds[i].op == Op::MoveTo && cmds[i + 1].op == Op::LineTo)
+                drawn.push_back({cmds[i].v[0], cmds[i].v[1], cmds[i + 1].v[0], cmds[i + 1].v[1]});
+        ASSERT_EQ(drawn.size(), c.lines.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_DOUBLE_EQ(drawn[i].x1, c.lines[i].x1);
+            EXPECT_DOUBLE_EQ(drawn[i].y1, c.lines[i].y1);
+            EXPECT_DOUBLE_EQ(drawn[i].x2, c.lines[i].x2);
+            EXPECT_DOUBLE_EQ(drawn[i].y2, c.lines[i].y2);
+        }
+    }
+
+    // A solid cell is outlined toward empty neighbours only, not toward slopes.
+    auto g = std::make_shared<SlopedGrid>(48, 16, 16, 16);
+    g->setTile(1, 0, TileType::Solid);
+    g->setTile(2, 0, TileType::TopLeft);
+    EntityPtr e = carrying(g);
+    platform::Graphics drawing;
+    g->debugDraw(drawing, 1, 1);
+    const std::vector<Op> expected = {Op::LineStyle, Op::Rect,   Op::LineStyle, Op::MoveTo, Op::LineTo,  // left
+                                      Op::LineStyle, Op::MoveTo, Op::LineTo};                             // the slope
+    EXPECT_EQ(opsOf(drawing), expected);
+    EXPECT_EQ(drawing.commands()[3].v[0], 16) << "the solid cell's left side";
+}
+
+}  // namespace

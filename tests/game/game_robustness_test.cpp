@@ -1,0 +1,156 @@
+// The game started in unusual conditions: another working directory, files missing, no
+// sound output, and long play.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "game/node_table.hpp"
+#include "game_kit.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using game_kit::GameTest;
+using vantrel::graphics::atlas::AtlasData;
+
+/// A copy of the installed assets in a temporary folder, minus the named files.
+struct AssetCopy {
+    fs::path dir;
+    explicit AssetCopy(std::initializer_list<const char*> without) {
+        std::string pattern = (fs::temp_directory_path() / "veldrim-assets-XXXXXX").string();
+        dir = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+        fs::copy(VANTREL_BIN_DIR, dir, fs::copy_options::recursive);
+        fs::remove(dir / "vantrel_tests");
+        for (const char* file : without) fs::remove(dir / file);
+    }
+    ~AssetCopy() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+std::int64_t heapInUse() {
+    const auto m = mallinfo2();
+    return static_cast<std::int64_t>(m.uordblks + m.hblkhd);  // large blocks are mapped apart
+}
+
+struct GameRobustness : GameTest {
+    /// Starts the game on another asset folder.
+    void startOn(const fs::path& root) {
+        game_kit::freshStatics();
+        backend = &testing_support::startOffscreen([root] {
+            platform::Assets::setRoot(root.string());
+            ApplicationMain::onWindowReady();
+        });
+    }
+    /// Opens the link of the word at index on the universe on screen, as a player would.
+    void open(int index) {
+        Mot& w = word(G::CURRENTUNIVERS, index);
+        pressAt(std::floor(w.x), std::floor(w.y));
+        move(std::floor(w.x), std::floor(1.6 * w.y) + 1);
+        frame();
+        up();
+        idle();
+    }
+};
+
+TEST_F(GameRobustness, StartedFromAnotherDirectoryTheGameFindsItsAssets) {
+    platform::Animator::reset();
+    platform::System::setCurrentDirectory(fs::temp_directory_path().string());
+    start();
+    launched();
+    EXPECT_EQ(fs::path(platform::System::currentDirectory()), fs::path(platform::System::programDirectory()));
+    Mot& w = word(0, 0);
+    EXPECT_GT(inked(static_cast<int>(w.get_left()), static_cast<int>(w.get_top()), 384,
+                    static_cast<int>(w.get_bottom()), 150),
+              1000);
+    EXPECT_EQ(played("audio/fy.wav"), 1);
+}
+
+// A picture the game needs is missing: the run ends with status 1 and a message naming
+// the file, never with a crash.
+TEST(GameRobustnessDeath, AMissingPictureEndsTheStartCleanlyNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* missing : {"graphics/bg.png", "graphics/backbutton.png"}) {
+        SCOPED_TRACE(missing);
+        AssetCopy copy({missing});
+        const std::string root = copy.dir.string();
+        EXPECT_EXIT(
+            {
+                game_kit::freshStatics();
+                auto& backend = testing_support::startOffscreen([root] {
+                    platform::Assets::setRoot(root);
+                    ApplicationMain::onWindowReady();
+                });
+                backend.advance(200);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), std::string("Cannot load the image \"") + missing + "\"");
+    }
+}
+
+TEST_F(GameRobustness, AMissingSoundIsSilentAndTheStoryGoesOn) {
+    AssetCopy copy({"audio/on.mp3", "audio/music.wav"});
+    startOn(copy.dir);
+    launched();
+    open(0);
+    open(0);
+    EXPECT_EQ(G::CURRENTUNIVERS, 2);
+    EXPECT_EQ(played("audio/fy.wav"), 1);
+    EXPECT_EQ(played("audio/on.mp3"), 0);
+    EXPECT_EQ(played("audio/music.wav"), 0);
+}
+
+TEST_F(GameRobustness, WithoutAnOutputDeviceTheGameRunsSilently) {
+    backend->audio().setAvailable(false);
+    launched();
+    open(0);
+    frames(30);  // universe 1 asks for its music every frame
+    open(0);
+    pressAt(10, 600);
+    move(10, 450);
+    frame();
+    up();
+    ASSERT_TRUE(until([] { return G::CURRENTUNIVERS == 1; }));
+    EXPECT_EQ(backend->audio().count(), 0u);
+    EXPECT_FALSE(SoundManager::zik->get_playing());
+}
+
+// Every press makes a 400 × 400 disc with a tile sheet of its own, and every return makes
+// new texts for the words: all of it is given back.
+TEST_F(GameRobustness, ThousandsOfPressesAndReturnsKeepMemoryFlat) {
+    launched();
+    auto presses = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            move(10 + i % 7, 560 + i % 50);
+            down();
+            up();
+            frame();
+        }
+        ASSERT_TRUE(until([&] { return ripples() == 0; }));
+    };
+    auto returns = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            scene().next(0, 1);
+            frames(2);
+            scene().previous(1, 0);
+            frames(2);
+        }
+        idle();
+    };
+    presses(100);
+    returns(20);
+    const auto atlases = AtlasData::_atlases.size();
+    const auto heap = heapInUse();
+    presses(2000);
+    returns(300);
+    EXPECT_EQ(AtlasData::_atlases.size(), atlases);
+    EXPECT_LT(heapInUse() - heap, 2 << 20) << "grew by " << (heapInUse() - heap) << " bytes";
+}
+
+}  // namespace
