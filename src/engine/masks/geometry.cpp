@@ -56,11 +56,8 @@ struct PackedPoints {
             lo = _mm_min_pd(v, lo);
             hi = _mm_max_pd(v, hi);
         }
-        alignas(16) double l[2], h[2];
-        _mm_store_pd(l, lo);
-        _mm_store_pd(h, hi);
-        min = l[1] < l[0] ? l[1] : l[0];
-        max = h[1] > h[0] ? h[1] : h[0];
+        min = _mm_cvtsd_f64(_mm_min_sd(_mm_unpackhi_pd(lo, lo), lo));
+        max = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(hi, hi), hi));
 #else
         double lo = x[0] * axisX + y[0] * axisY, hi = lo;
         for (std::size_t i = 1; i < count; ++i) {

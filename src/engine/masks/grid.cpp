@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/leading_integer.hpp"
 #include "core/trace.hpp"
 #include "engine/masks/geometry.hpp"
 #include "engine/masks/mask_cast.hpp"
@@ -35,35 +36,6 @@ void forEachPiece(std::string_view text, std::string_view sep, F f) {
         f(index++, text.substr(start, at - start));
         start = at + sep.size();
     }
-}
-
-/// The integer at the start of the text (after blanks, with an optional sign, decimal or
-/// 0x hexadecimal), or nothing when it does not start with one. Too many digits saturate.
-std::optional<std::int64_t> leadingInteger(std::string_view s) {
-    std::size_t k = 0;
-    while (k < s.size() && std::isspace(static_cast<unsigned char>(s[k]))) ++k;
-    bool negative = false;
-    if (k < s.size() && (s[k] == '+' || s[k] == '-')) negative = s[k++] == '-';
-    int base = 10;
-    if (k + 2 < s.size() && s[k] == '0' && (s[k + 1] == 'x' || s[k + 1] == 'X') &&
-        std::isxdigit(static_cast<unsigned char>(s[k + 2]))) {
-        base = 16;
-        k += 2;
-    }
-    constexpr std::int64_t kLimit = std::int64_t(1) << 40;
-    std::int64_t value = 0;
-    bool any = false;
-    for (; k < s.size(); ++k) {
-        const unsigned char c = static_cast<unsigned char>(s[k]);
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && std::isxdigit(c)) digit = std::tolower(c) - 'a' + 10;
-        else break;
-        any = true;
-        value = std::min(value * base + digit, kLimit);
-    }
-    if (!any) return std::nullopt;
-    return negative ? -value : value;
 }
 
 const std::string kPixelmaskMessage =
@@ -197,18 +169,44 @@ bool Grid::gridHitsCells(double left, double top, const Grid& other, double othe
     const double startX = edgeX + static_cast<double>(toInt32((overlapLeft - edgeX) / sw)) * sw;
     const double startY = edgeY + static_cast<double>(toInt32((overlapTop - edgeY) / sh)) * sh;
     if (!(startY < overlapBottom)) return false;
-    auto both = [&](double px, double py) {
-        return solidUnder(px, py, left, top) && other.solidUnder(px, py, otherLeft, otherTop);
-    };
+    // The cell under a point, on one axis, truncated toward zero.
+    const auto cell = [](double p, double edge, std::int32_t tile) { return toInt32((p - edge) / tile); };
+    // Each sweep column's corner columns in both maps are the same for every row: worked
+    // out once (for sweeps of a sane width), so the rows only look cells up.
+    std::int64_t sweepColumns = 0;
+    while (startX + static_cast<double>(sweepColumns) * sw < overlapRight) ++sweepColumns;
+    const bool cached = sweepColumns <= kSweepCache;
+    if (cached) {
+        _sweep.clear();
+        for (std::int64_t j = 0; j < sweepColumns; ++j) {
+            const double x = startX + static_cast<double>(j) * sw, x2 = x + sw - 1;
+            _sweep.push_back(cell(x, left, _tileWidth));
+            _sweep.push_back(cell(x2, left, _tileWidth));
+            _sweep.push_back(cell(x, otherLeft, other._tileWidth));
+            _sweep.push_back(cell(x2, otherLeft, other._tileWidth));
+        }
+    }
     // Positions are computed from the step count, so a far-away map cannot stall the walk.
     for (std::int64_t i = 0;; ++i) {
         const double y = startY + static_cast<double>(i) * sh;
         if (!(y < overlapBottom)) break;
-        for (std::int64_t j = 0;; ++j) {
-            const double x = startX + static_cast<double>(j) * sw;
-            if (!(x < overlapRight)) break;
-            const double x2 = x + sw - 1, y2 = y + sh - 1;
-            if (both(x, y) || both(x2, y) || both(x, y2) || both(x2, y2)) return true;
+        const double y2 = y + sh - 1;
+        const std::int32_t ra = cell(y, top, _tileHeight), ra2 = cell(y2, top, _tileHeight);
+        const std::int32_t rb = cell(y, otherTop, other._tileHeight), rb2 = cell(y2, otherTop, other._tileHeight);
+        for (std::int64_t j = 0; j < sweepColumns; ++j) {
+            std::int32_t ca, ca2, cb, cb2;
+            if (cached) {
+                const std::int32_t* c = &_sweep[static_cast<std::size_t>(j) * 4];
+                ca = c[0], ca2 = c[1], cb = c[2], cb2 = c[3];
+            } else {
+                const double x = startX + static_cast<double>(j) * sw, x2 = x + sw - 1;
+                ca = cell(x, left, _tileWidth), ca2 = cell(x2, left, _tileWidth);
+                cb = cell(x, otherLeft, other._tileWidth), cb2 = cell(x2, otherLeft, other._tileWidth);
+            }
+            // The four corners: (x, y), (x2, y), (x, y2), (x2, y2).
+            if ((getTileXY(ca, ra) && other.getTileXY(cb, rb)) || (getTileXY(ca2, ra) && other.getTileXY(cb2, rb)) ||
+                (getTileXY(ca, ra2) && other.getTileXY(cb, rb2)) || (getTileXY(ca2, ra2) && other.getTileXY(cb2, rb2)))
+                return true;
         }
     }
     return false;

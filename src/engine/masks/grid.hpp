@@ -85,17 +85,18 @@ public:
     /// Whether the box reaches a solid cell of this map with its top-left corner at
     /// (gridLeft, gridTop). The cell range is truncated toward zero on both ends.
     bool boxHitsCells(double left, double top, double width, double height, double gridLeft, double gridTop) const;
-    /// The cell under a point, truncated toward zero.
-    bool solidUnder(double px, double py, double gridLeft, double gridTop) const {
-        return getTileXY(toInt32((px - gridLeft) / _tileWidth), toInt32((py - gridTop) / _tileHeight));
-    }
     /// Whether this map at (left, top) and other at (otherLeft, otherTop) are both solid
     /// under one of the corners of the finer map's cells within their overlap.
     bool gridHitsCells(double left, double top, const Grid& other, double otherLeft, double otherTop) const;
 
 private:
+    /// Widest sweep whose corner columns gridHitsCells keeps in _sweep.
+    static constexpr std::int64_t kSweepCache = 4096;
+
     std::int32_t _tileWidth = 0;
     std::int32_t _tileHeight = 0;
+    /// Scratch of gridHitsCells, kept so that repeated tests allocate nothing.
+    mutable std::vector<std::int32_t> _sweep;
 };
 
 }  // namespace vantrel::masks

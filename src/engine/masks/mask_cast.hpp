@@ -1,4 +1,6 @@
 #pragma once
+#include <typeinfo>
+
 #include "core/failure.hpp"
 #include "engine/mask.hpp"
 
@@ -8,6 +10,9 @@ namespace vantrel::masks {
 /// fails with "Invalid Cast" instead of being reinterpreted.
 template <class T>
 T& maskCast(Mask& m) {
+    // The usual case, an object of exactly T, is settled by its type alone; anything else
+    // goes through the full dynamic check.
+    if (typeid(m) == typeid(T)) return static_cast<T&>(m);
     if (auto* p = dynamic_cast<T*>(&m)) return *p;
     fail("Invalid Cast");
 }

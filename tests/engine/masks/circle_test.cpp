@@ -2,6 +2,7 @@
 
 #include "core/reflect.hpp"
 #include "engine/masks/circle.hpp"
+#include "engine/masks/geometry.hpp"
 #include "engine/masks/grid.hpp"
 #include "engine/masks/hitbox.hpp"
 #include "engine/masks/sloped_grid.hpp"
@@ -188,6 +189,42 @@ TEST_F(CircleShape, DrawsOneCircleInScreenCoordinates) {
     Circle loose(3);
     loose.debugDraw(none, 1, 1);
     EXPECT_TRUE(none.empty());
+}
+
+}  // namespace
+
+namespace {
+
+namespace geometry = vantrel::masks::geometry;
+
+TEST(CircleGeometry, PlainNumbersWithNoEntityAtAll) {
+    const double nan = std::nan("");
+    struct Segment {
+        const char* name;
+        double sx, sy, ex, ey, cx, cy, r2;
+        bool meets;
+    };
+    const Segment segments[] = {
+        {"crossing the circle", -10, 0, 10, 0, 0, 1, 4, true},
+        {"passing just outside", -10, 0, 10, 0, 0, 2.01, 4, false},
+        {"tangent", -10, 0, 10, 0, 0, 2, 4, true},
+        {"ending before the circle", -10, 0, -3, 0, 0, 0, 4, false},
+        {"inside the circle entirely", -1, 0, 1, 0, 0, 0, 4, true},
+        {"of no length, inside", 1, 1, 1, 1, 0, 0, 4, true},
+        {"of no length, outside", 3, 3, 3, 3, 0, 0, 4, false},
+        {"at no position", nan, 0, 1, 0, 0, 0, 4, false},
+    };
+    for (const Segment& s : segments)
+        EXPECT_EQ(geometry::segmentMeetsCircle(s.sx, s.sy, s.ex, s.ey, s.cx, s.cy, s.r2), s.meets) << s.name;
+
+    EXPECT_TRUE(geometry::circleMeetsRect(-5, 5, 5, 25, 0, 0, 10, 10)) << "touching an edge";
+    EXPECT_FALSE(geometry::circleMeetsRect(-5.1, 5, 5, 25, 0, 0, 10, 10));
+    EXPECT_FALSE(geometry::circlesOverlap(0, 0, 5, 10, 0, 5)) << "touching circles";
+    EXPECT_FALSE(geometry::circlesOverlap(nan, 0, 5, 0, 0, 5));
+    // The line of a slope tile belongs to the part above it.
+    EXPECT_TRUE(geometry::pointInSlope(vantrel::masks::TileType::AboveSlope, 1, 0, 16, 0, 0, 8, 8));
+    EXPECT_FALSE(geometry::pointInSlope(vantrel::masks::TileType::BelowSlope, 1, 0, 16, 0, 0, 8, 8));
+    EXPECT_FALSE(geometry::pointInSlope(vantrel::masks::TileType::Solid, 1, 0, 16, 0, 0, 8, 9));
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/masks/geometry.hpp"
 #include "engine/masks/grid.hpp"
 #include "engine/masks/hitbox.hpp"
 #include "engine/masks/pixelmask.hpp"
@@ -330,6 +336,98 @@ TEST_F(GridDraw, SolidCellsWithEdgesTowardEmptyNeighbours) {
     platform::Graphics away;
     g->debugDraw(away, 1, 1);
     EXPECT_TRUE(away.empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vantrel;
+using namespace vantrel::masks;
+
+/// The grid-against-grid rule read step by step, walking by repeated addition.
+bool sweepByTheRule(const Grid& a, double aL, double aT, const Grid& b, double bL, double bT) {
+    const double aR = aL + a._width, aB = aT + a._height, bR = bL + b._width, bB = bT + b._height;
+    if (aR < bL || aL > bR || aB < bT || aT > bB) return false;
+    const double oL = std::max(aL, bL), oR = std::min(aR, bR), oT = std::max(aT, bT), oB = std::min(aB, bB);
+    const bool aColumns = a.get_tileWidth() < b.get_tileWidth(), aRows = a.get_tileHeight() < b.get_tileHeight();
+    const int sw = aColumns ? a.get_tileWidth() : b.get_tileWidth();
+    const int sh = aRows ? a.get_tileHeight() : b.get_tileHeight();
+    const double ex = aColumns ? aL : bL, ey = aRows ? aT : bT;
+    const double startX = ex + toInt32((oL - ex) / sw) * sw, startY = ey + toInt32((oT - ey) / sh) * sh;
+    if (startY >= oB) return false;
+    auto solid = [](const Grid& g, double l, double t, double px, double py) {
+        return g.getTileXY(toInt32((px - l) / g.get_tileWidth()), toInt32((py - t) / g.get_tileHeight()));
+    };
+    for (double y = startY; y < oB; y += sh)
+        for (double x = startX; x < oR; x += sw)
+            for (auto [px, py] : {std::pair{x, y}, {x + sw - 1, y}, {x, y + sh - 1}, {x + sw - 1, y + sh - 1}})
+                if (solid(a, aL, aT, px, py) && solid(b, bL, bT, px, py)) return true;
+    return false;
+}
+
+TEST(GridPairsSweep, AgreesWithTheRuleOverRandomMapsAndPlacements) {
+    std::mt19937 random(42);
+    auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    int hits = 0;
+    for (int round = 0; round < 400; ++round) {
+        Grid a(pick(4, 60), pick(4, 60), pick(1, 9), pick(1, 9));
+        Grid b(pick(4, 60), pick(4, 60), pick(1, 9), pick(1, 9));
+        for (Grid* g : {&a, &b})
+            for (int r = 0; r < g->rows; ++r)
+                for (int c = 0; c < g->columns; ++c) g->setTileXY(c, r, pick(0, 9) < 2);
+        const double aL = pick(-40, 40) * 0.25, aT = pick(-40, 40) * 0.25;
+        const double bL = pick(-80, 80) * 0.5, bT = pick(-80, 80) * 0.5;
+        const bool expected = sweepByTheRule(a, aL, aT, b, bL, bT);
+        hits += expected;
+        ASSERT_EQ(a.gridHitsCells(aL, aT, b, bL, bT), expected) << "round " << round;
+    }
+    EXPECT_GT(hits, 40);
+    EXPECT_LT(hits, 360);
+}
+
+}  // namespace
+
+namespace {
+
+using vantrel::masks::geometry::CellSpan;
+
+TEST(GridGeometry, CellSpansStayInsideTheMapForAnyPosition) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    // A map of 10 cells of 16 pixels.
+    struct Case {
+        double a, b;  // from and size for a box; low and high end for a circle
+        std::int32_t first, last;  // last < first: no cells
+    };
+    using Span = CellSpan (*)(double, double, std::int32_t, std::int32_t);
+    struct Table {
+        const char* name;
+        Span span;
+        std::vector<Case> cases;
+    };
+    const Table tables[] = {
+        {"a box's cells, truncated toward zero",
+         &vantrel::masks::geometry::truncatedSpan,
+         {{0, 16, 0, 0}, {0, 17, 0, 1}, {-15, 16, 0, 0} /* -15/16 reads cell 0 */, {-17, 2, 0, -1},
+          {150, 40, 9, 9}, {160, 5, 10, 9}, {-1e300, 2e300, 0, 9}, {5, -100, 0, -1},
+          // Positions that are no number read as 0 (the integer part of NaN or infinity).
+          {nan, 10, 0, 0}, {inf, 10, 0, 0}, {-inf, 10, 0, 0}}},
+        {"a circle's window, floor of the low end to the ceiling of the high end",
+         &vantrel::masks::geometry::windowSpan,
+         {{0, 16, 0, 0}, {-1, 16, 0, 0}, {15, 16.5, 0, 1}, {16, 32, 1, 1}, {-1e300, 1e300, 0, 9},
+          {170, 180, 0, -1}, {nan, nan, 0, -1}, {-inf, inf, 0, -1}}},
+    };
+    for (const Table& t : tables)
+        for (const Case& c : t.cases) {
+            SCOPED_TRACE(std::string(t.name) + ": " + std::to_string(c.a) + ", " + std::to_string(c.b));
+            const CellSpan s = t.span(c.a, c.b, 16, 10);
+            EXPECT_EQ(s.empty(), c.last < c.first);
+            if (s.empty()) continue;
+            EXPECT_EQ(s.first, c.first);
+            EXPECT_EQ(s.last, c.last);
+        }
+    EXPECT_TRUE(vantrel::masks::geometry::truncatedSpan(0, 10, 0, 10).empty()) << "no tiles, no cells";
+    EXPECT_TRUE(vantrel::masks::geometry::windowSpan(0, 10, 16, 0).empty());
 }
 
 }  // namespace

@@ -113,10 +113,9 @@ bool scanReference(const platform::BitmapData& a, const platform::BitmapData& b,
     const platform::Rectangle i =
         platform::Rectangle(0, 0, a.width(), a.height()).intersection(platform::Rectangle(px, py, b.width(), b.height()));
     if (i.isEmpty()) return false;
-    for (int x = static_cast<int>(std::floor(i.x)); x <= static_cast<int>(std::floor(i.x + i.width)); ++x)
-        for (int y = static_cast<int>(std::floor(i.y)); y <= static_cast<int>(std::floor(i.y + i.height)); ++y)
-            if ((a.getPixel32(x, y) >> 24) > 0 &&
-                (b.getPixel32(static_cast<int>(std::floor(x - px)), static_cast<int>(std::floor(y - py))) >> 24) > 0)
+    for (int x = floorInt32(i.x); x <= floorInt32(i.x + i.width); ++x)
+        for (int y = floorInt32(i.y); y <= floorInt32(i.y + i.height); ++y)
+            if ((a.getPixel32(x, y) >> 24) > 0 && (b.getPixel32(floorInt32(x - px), floorInt32(y - py)) >> 24) > 0)
                 return true;
     return false;
 }

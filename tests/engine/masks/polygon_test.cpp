@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "core/reflect.hpp"
@@ -291,6 +294,81 @@ TEST_F(PolygonDraw, FilledOutlineAndOrigin) {
     EXPECT_EQ(c[6].v[0], (2 + 15) * 2);
     EXPECT_EQ(c[6].v[1], 3 + 5);
     EXPECT_EQ(c[6].v[2], 2) << "the origin's mark is not scaled";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vantrel;
+using namespace vantrel::masks;
+using namespace mask_kit;
+
+using PolygonCrossChecks = MaskTest;
+
+/// Separating axes read plainly: every axis of both, each projection a loop over the
+/// points in world coordinates.
+bool separatedByTheRule(const Polygon& a, double ax, double ay, const Polygon& b, double bx, double by) {
+    auto interval = [](const Polygon& p, double x, double y, const math::Vector& axis) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (const math::Vector& v : *p.get_points()) {
+            lo = std::min(lo, (v.x + x) * axis.x + (v.y + y) * axis.y);
+            hi = std::max(hi, (v.x + x) * axis.x + (v.y + y) * axis.y);
+        }
+        return std::pair{lo, hi};
+    };
+    for (const Polygon* owner : {&a, &b})
+        for (const math::Vector& axis : owner->_axes) {
+            const auto [aLo, aHi] = interval(a, ax, ay, axis);
+            const auto [bLo, bHi] = interval(b, bx, by, axis);
+            if (bHi < aLo || bLo > aHi) return true;
+        }
+    return false;
+}
+
+TEST_F(PolygonCrossChecks, PolygonPairsAgreeWithPlainProjections) {
+    std::mt19937 random(3);
+    auto real = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
+    int hits = 0;
+    for (int round = 0; round < 600; ++round) {
+        // Up to 80 sides: small polygons go through the packed projections, large ones not.
+        const int sidesA = static_cast<int>(real(3, 80)), sidesB = static_cast<int>(real(3, 12));
+        auto a = Polygon::createPolygon(sidesA, real(2, 30), real(0, 360));
+        auto b = Polygon::createPolygon(sidesB, real(2, 30), real(0, 360));
+        EntityPtr ea = carrying(a, real(0, 60), real(0, 60)), eb = carrying(b, real(0, 60), real(0, 60));
+        const bool expected = !separatedByTheRule(*a, ea->x, ea->y, *b, eb->x, eb->y);
+        hits += expected;
+        ASSERT_EQ(a->collide(*b), expected) << "round " << round;
+        ASSERT_EQ(b->collide(*a), expected) << "round " << round;
+    }
+    EXPECT_GT(hits, 100);
+    EXPECT_LT(hits, 500);
+}
+
+TEST_F(PolygonCrossChecks, GridsAgreeWithTestingEveryCell) {
+    // The grid test skips the cells beyond the polygon's extent; testing every solid cell
+    // as a plain box must give the same answers.
+    std::mt19937 random(5);
+    auto real = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
+    int hits = 0;
+    for (int round = 0; round < 300; ++round) {
+        auto grid = std::make_shared<Grid>(120, 90, 12, 9);
+        for (int r = 0; r < grid->rows; ++r)
+            for (int c = 0; c < grid->columns; ++c) grid->setTileXY(c, r, real(0, 1) < 0.08);
+        EntityPtr eg = carrying(grid, real(-20, 20), real(-20, 20));
+        auto p = Polygon::createPolygon(static_cast<int>(real(3, 9)), real(3, 25), real(0, 360));
+        EntityPtr ep = carrying(p, real(-60, 150), real(-60, 120));
+        bool expected = false;
+        for (int r = 0; r < grid->rows && !expected; ++r)
+            for (int c = 0; c < grid->columns && !expected; ++c) {
+                if (!grid->getTileXY(c, r)) continue;
+                EntityPtr cell = plainBox(eg->x + c * 12, eg->y + r * 9, 12, 9);
+                expected = p->collide(cell->HITBOX);
+            }
+        hits += expected;
+        ASSERT_EQ(p->collide(*grid), expected) << "round " << round;
+    }
+    EXPECT_GT(hits, 30);
 }
 
 }  // namespace
