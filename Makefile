@@ -3,6 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build/release
 TEST_BUILD ?= build/test
 ASAN_BUILD ?= build/asan
+BENCH_BUILD ?= build/bench
 
 .PHONY: deps run build test test-asan bench clean
 
@@ -10,7 +11,7 @@ deps:
 	./scripts/deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -28,9 +29,9 @@ test-asan: deps
 	cd $(ASAN_BUILD) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
 
 bench: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target vantrel_bench
-	$(BUILD)/bin/vantrel_bench
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF -DVANTREL_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vantrel_bench
+	$(BENCH_BUILD)/bin/vantrel_bench
 
 clean:
 	rm -rf build
