@@ -46,16 +46,7 @@ Grid::Grid(std::int32_t width, std::int32_t height, std::int32_t tileWidth, std:
            std::int32_t y)
     : Grid(GridLayout::make(width, height, tileWidth, tileHeight), x, y) {}
 
-Grid::Grid(const GridLayout& layout, std::int32_t x, std::int32_t y) {
-    _width = layout.width;
-    _height = layout.height;
-    _x = x;
-    _y = y;
-    columns = layout.columns;
-    rows = layout.rows;
-    _tileWidth = layout.tileWidth;
-    _tileHeight = layout.tileHeight;
-    _tile = platform::Rectangle(0, 0, _tileWidth, _tileHeight);
+Grid::Grid(const GridLayout& layout, std::int32_t x, std::int32_t y) : TileMap(layout, x, y) {
     addCheck(Pixelmask::kClassName, [](Mask& self, Mask& other) {
         return static_cast<Grid&>(self).collidePixelmask(maskCast<Pixelmask>(other));
     });

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/masks/grid_layout.hpp"
-#include "engine/masks/hitbox.hpp"
+#include "engine/masks/tile_map.hpp"
 #include "platform/geom/point.hpp"
 
 namespace vantrel::masks {
@@ -16,7 +16,7 @@ class Pixelmask;
 /// A tile map of solid and empty cells at a whole-pixel offset from its entity. Its
 /// hitbox is the whole map in pixels (the remainder past the last whole tile holds no
 /// cells). Cells are set one by one, by rectangle, from text or from a 2-D array.
-class Grid : public Hitbox {
+class Grid : public TileMap {
     VANTREL_OBJECT("com.vantrel.masks.Grid")
 public:
     /// Fails with "Illegal Grid, sizes cannot be 0." for a size of 0; a negative size acts
@@ -25,26 +25,14 @@ public:
          std::int32_t y = 0);
     Grid(const GridLayout& layout, std::int32_t x, std::int32_t y);
 
-    /// Set: getTile, setTile, clearTile, setRect and clearRect take pixel positions.
-    bool usePositions = false;
-    std::int32_t columns = 0;
-    std::int32_t rows = 0;
     /// data[row][column]; a row grows when a cell past its end is written and a missing
     /// cell reads empty.
     std::vector<std::vector<bool>> data;
-    /// (0, 0, tile width, tile height).
-    platform::Rectangle _tile;
-
-    std::int32_t get_tileWidth() const { return _tileWidth; }
-    std::int32_t get_tileHeight() const { return _tileHeight; }
 
     /// A detached copy with the same sizes, offset and cells (usePositions cleared).
     std::shared_ptr<Grid> clone() const;
 
     // ---- cells: column and row are indices, except where usePositions says otherwise ----
-    bool checkTile(std::int32_t column, std::int32_t row) const {
-        return column >= 0 && column < columns && row >= 0 && row < rows;
-    }
     /// False outside the map.
     bool getTileXY(std::int32_t column = 0, std::int32_t row = 0) const {
         if (!checkTile(column, row)) return false;
@@ -93,8 +81,6 @@ private:
     /// Widest sweep whose corner columns gridHitsCells keeps in _sweep.
     static constexpr std::int64_t kSweepCache = 4096;
 
-    std::int32_t _tileWidth = 0;
-    std::int32_t _tileHeight = 0;
     /// Scratch of gridHitsCells, kept so that repeated tests allocate nothing.
     mutable std::vector<std::int32_t> _sweep;
 };

@@ -17,17 +17,8 @@ const SlopeTilePtr& SlopedGrid::_emptyTile() {
 }
 
 SlopedGrid::SlopedGrid(std::int32_t width, std::int32_t height, std::int32_t tileWidth, std::int32_t tileHeight,
-                       std::int32_t x, std::int32_t y) {
-    const GridLayout layout = GridLayout::make(width, height, tileWidth, tileHeight);
-    _width = layout.width;
-    _height = layout.height;
-    _x = x;
-    _y = y;
-    columns = layout.columns;
-    rows = layout.rows;
-    _tileWidth = layout.tileWidth;
-    _tileHeight = layout.tileHeight;
-    _tile = platform::Rectangle(0, 0, _tileWidth, _tileHeight);
+                       std::int32_t x, std::int32_t y)
+    : TileMap(GridLayout::make(width, height, tileWidth, tileHeight), x, y) {
     data.assign(static_cast<std::size_t>(rows), std::vector<SlopeTilePtr>(static_cast<std::size_t>(columns), _emptyTile()));
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/masks/grid_layout.hpp"
-#include "engine/masks/hitbox.hpp"
+#include "engine/masks/tile_map.hpp"
 #include "engine/masks/slope_tile.hpp"
 
 namespace vantrel::masks {
@@ -11,7 +11,7 @@ namespace vantrel::masks {
 /// A tile map whose cells are empty, solid, or solid on one side of a straight slope line.
 /// It collides with plain masks, hitboxes and circles, and answers point and box queries;
 /// it has no test against grids, other sloped grids, polygons or pixel masks.
-class SlopedGrid : public Hitbox {
+class SlopedGrid : public TileMap {
     VANTREL_OBJECT("com.vantrel.masks.SlopedGrid")
 public:
     /// Fails with "Illegal Grid, sizes cannot be 0." for a size of 0; a negative size acts
@@ -22,21 +22,9 @@ public:
     /// The one shared empty record: every cell of a new map, and every read outside it.
     static const SlopeTilePtr& _emptyTile();
 
-    /// Set: getTile, setTile, clearTile, setRect and clearRect take pixel positions.
-    bool usePositions = false;
-    std::int32_t columns = 0;
-    std::int32_t rows = 0;
     /// data[row][column].
     std::vector<std::vector<SlopeTilePtr>> data;
-    /// (0, 0, tile width, tile height).
-    platform::Rectangle _tile;
 
-    std::int32_t get_tileWidth() const { return _tileWidth; }
-    std::int32_t get_tileHeight() const { return _tileHeight; }
-
-    bool checkTile(std::int32_t column, std::int32_t row) const {
-        return column >= 0 && column < columns && row >= 0 && row < rows;
-    }
     /// The cell by index; the shared empty record outside the map.
     const SlopeTile& tileAt(std::int32_t column, std::int32_t row) const {
         if (!checkTile(column, row)) return *_emptyTile();
@@ -71,9 +59,6 @@ private:
     void toCells(std::int32_t& column, std::int32_t& row) const;
     SlopeTilePtr makeTile(TileType type, double slope, double yOffset) const;
     TileType typeAt(std::int32_t column, std::int32_t row) const { return tileAt(column, row).type; }
-
-    std::int32_t _tileWidth = 0;
-    std::int32_t _tileHeight = 0;
 };
 
 }  // namespace vantrel::masks
