@@ -67,12 +67,12 @@ struct CellSpan {
     bool empty() const { return last < first; }
 };
 
-/// The cells under [from, from + size - 1] on tiles of `tile`, both ends truncated toward
-/// zero (so a box up to a tile before the grid still reads cell 0), then limited to the
-/// `count` cells that exist: cells outside read empty, so the answer is the same.
-inline CellSpan truncatedSpan(double from, double size, std::int32_t tile, std::int32_t count) {
+/// The cells under [from, from + size - 1] on tiles of `tile`, both ends rounded down (a
+/// box before the grid reaches no cell), then limited to the `count` cells that exist:
+/// cells outside read empty, so the answer is the same.
+inline CellSpan boxSpan(double from, double size, std::int32_t tile, std::int32_t count) {
     if (tile <= 0 || count <= 0) return {};
-    CellSpan s{toInt32(from / tile), toInt32((from + size - 1) / tile)};
+    CellSpan s{floorInt32(from / tile), floorInt32((from + size - 1) / tile)};
     if (s.first < 0) s.first = 0;
     if (s.last > count - 1) s.last = count - 1;
     return s;

@@ -137,8 +137,8 @@ void Grid::loadFrom2DArray(const std::vector<std::vector<std::int32_t>>& array) 
 
 bool Grid::boxHitsCells(double left, double top, double width, double height, double gridLeft, double gridTop) const {
     const double rx = left - gridLeft, ry = top - gridTop;
-    const geometry::CellSpan cols = geometry::truncatedSpan(rx, width, _tileWidth, columns);
-    const geometry::CellSpan rowSpan = geometry::truncatedSpan(ry, height, _tileHeight, rows);
+    const geometry::CellSpan cols = geometry::boxSpan(rx, width, _tileWidth, columns);
+    const geometry::CellSpan rowSpan = geometry::boxSpan(ry, height, _tileHeight, rows);
     for (std::int32_t r = rowSpan.first; r <= rowSpan.last; ++r)
         for (std::int32_t c = cols.first; c <= cols.last; ++c)
             if (getTileXY(c, r)) return true;
@@ -212,8 +212,8 @@ bool Grid::collideHitbox(Hitbox& other) {
 bool Grid::collideMask(Mask& other) {
     if (!parent || !other.parent) return false;
     const platform::Rectangle b = entityBox(*other.parent);
-    return boxHitsCells(b.x, b.y, b.width, b.height, parent->get_x() - parent->originX,
-                        parent->get_y() - parent->originY);
+    // The grid's own corner: inside a mask list the entity's origin is the list's union.
+    return boxHitsCells(b.x, b.y, b.width, b.height, parentX() + _x, parentY() + _y);
 }
 
 bool Grid::collideGrid(Grid& other) {

@@ -71,7 +71,7 @@ public:
 
     // ---- the tests over plain positions ----
     /// Whether the box reaches a solid cell of this map with its top-left corner at
-    /// (gridLeft, gridTop). The cell range is truncated toward zero on both ends.
+    /// (gridLeft, gridTop). Both ends of the cell range are rounded down.
     bool boxHitsCells(double left, double top, double width, double height, double gridLeft, double gridTop) const;
     /// Whether this map at (left, top) and other at (otherLeft, otherTop) are both solid
     /// under one of the corners of the finer map's cells within their overlap.

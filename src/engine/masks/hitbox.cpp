@@ -1,5 +1,7 @@
 #include "engine/masks/hitbox.hpp"
 
+#include <algorithm>
+
 #include "core/reflect.hpp"
 #include "engine/masks/geometry.hpp"
 #include "engine/masks/mask_cast.hpp"
@@ -68,6 +70,13 @@ void Hitbox::update() {
     parent->width = _width;
     parent->height = _height;
     if (list) list->update();
+}
+
+void Hitbox::project(double axisX, double axisY, double& min, double& max) const {
+    const double left = _x, top = _y, right = left + _width, bottom = top + _height;
+    const double xs[2] = {left * axisX, right * axisX}, ys[2] = {top * axisY, bottom * axisY};
+    min = std::min(xs[0], xs[1]) + std::min(ys[0], ys[1]);
+    max = std::max(xs[0], xs[1]) + std::max(ys[0], ys[1]);
 }
 
 bool Hitbox::collideMask(Mask& other) {

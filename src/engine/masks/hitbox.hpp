@@ -8,6 +8,11 @@
 
 namespace vantrel::masks {
 
+/// A box in whole pixels relative to an entity's position.
+struct LocalBox {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
 /// An axis-aligned box at a whole-pixel offset from its entity, and the base of every
 /// other shape: each change is copied into the entity's origin and size (or, inside a
 /// mask list, into the list's union box), so the entity's own box tests agree with it.
@@ -30,6 +35,13 @@ public:
     virtual std::int32_t set_width(std::int32_t value);
     virtual std::int32_t get_height() const { return _height; }
     virtual std::int32_t set_height(std::int32_t value);
+
+    /// The box the shape covers, relative to its entity's position: what a mask list adds to
+    /// its union. Read through the getters, so a circle answers its square.
+    virtual LocalBox localBox() const { return {get_x(), get_y(), get_width(), get_height()}; }
+    /// The corners of this shape's own box, not the entity's: inside a mask list the
+    /// entity holds the list's union.
+    void project(double axisX, double axisY, double& min, double& max) const override;
 
     /// Writes the entity's origin (minus the offset) and size, then tells the owning list.
     void update() override;

@@ -22,6 +22,12 @@ bool Masklist::reaches(const Mask& mask) const {
     return false;
 }
 
+void Masklist::passParent(Mask& mask, Entity* p) {
+    mask.parent = p;
+    if (auto* inner = dynamic_cast<Masklist*>(&mask))
+        for (const MaskPtr& m : inner->_masks) passParent(*m, p);
+}
+
 MaskPtr Masklist::add(const MaskPtr& mask) {
     maskCast<Hitbox>(mask.get());
     // A list inside itself would recurse without end in every update and test.
@@ -30,7 +36,7 @@ MaskPtr Masklist::add(const MaskPtr& mask) {
     _masks.push_back(mask);
     _count = static_cast<std::int32_t>(_masks.size());
     mask->list = this;
-    mask->parent = parent;
+    passParent(*mask, parent);
     update();
     return mask;
 }
@@ -43,7 +49,7 @@ MaskPtr Masklist::remove(const MaskPtr& mask) {
     std::swap(_masks, _temp);
     _temp.clear();
     mask->list = nullptr;
-    mask->parent = nullptr;
+    passParent(*mask, nullptr);
     _count = static_cast<std::int32_t>(_masks.size());
     update();
     return mask;
@@ -82,12 +88,12 @@ void Masklist::assignTo(Entity* p) {
 void Masklist::update() {
     std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (const MaskPtr& m : _masks) {
-        const Hitbox& h = maskCast<Hitbox>(m.get());
-        const std::int64_t x = h.get_x(), y = h.get_y();
+        const LocalBox box = maskCast<Hitbox>(m.get()).localBox();
+        const std::int64_t x = box.x, y = box.y;
         minX = std::min(minX, x);
         minY = std::min(minY, y);
-        maxX = std::max(maxX, x + h.get_width());
-        maxY = std::max(maxY, y + h.get_height());
+        maxX = std::max(maxX, x + box.width);
+        maxY = std::max(maxY, y + box.height);
     }
     _x = toInt32(static_cast<double>(minX));
     _y = toInt32(static_cast<double>(minY));

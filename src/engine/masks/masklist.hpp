@@ -28,13 +28,13 @@ public:
     std::int32_t _count = 0;
 
     std::int32_t get_count() const { return _count; }
-    /// Appends the mask, gives it the list's entity and updates the union. A mask that is
-    /// no shape of this subsystem fails with "Invalid Cast"; the list itself, or a list
-    /// that holds it at any depth, fails with "A mask list cannot contain itself."; either
-    /// way the list is left as it was.
+    /// Appends the mask, gives it (and, for a list, everything inside it) the list's entity
+    /// and updates the union. A mask that is no shape of this subsystem fails with "Invalid
+    /// Cast"; the list itself, or a list that holds it at any depth, fails with "A mask list
+    /// cannot contain itself."; either way the list is left as it was.
     virtual MaskPtr add(const MaskPtr& mask);
-    /// Takes the mask out (clearing its list and entity); a mask not in the list is
-    /// returned unchanged.
+    /// Takes the mask out (clearing its list, and its entity down to the deepest child); a
+    /// mask not in the list is returned unchanged.
     virtual MaskPtr remove(const MaskPtr& mask);
     /// Takes out the child at index modulo the count (clearing its list, keeping its
     /// entity); a negative position removes nothing.
@@ -55,6 +55,11 @@ public:
 
     /// Whether the mask is a child of this list or of a list inside it, at any depth.
     bool reaches(const Mask& mask) const;
+
+private:
+    /// Sets the entity of the mask and of everything inside it, without their updates: the
+    /// list's own update writes the union once.
+    static void passParent(Mask& mask, Entity* parent);
 };
 
 }  // namespace vantrel::masks

@@ -156,17 +156,23 @@ void Polygon::project(double axisX, double axisY, double& min, double& max) cons
 void Polygon::update() {
     project(horizontal.x, horizontal.y, firstProj.min, firstProj.max);
     project(vertical.x, vertical.y, secondProj.min, secondProj.max);
-    const std::int32_t x = floorInt32(firstProj.min + 0.5), y = floorInt32(secondProj.min + 0.5);
+    _boundsX = floorInt32(firstProj.min + 0.5);
+    _boundsY = floorInt32(secondProj.min + 0.5);
     _width = floorInt32(firstProj.max - firstProj.min + 0.5);
     _height = floorInt32(secondProj.max - secondProj.min + 0.5);
     if (list) {
         list->update();
     } else if (parent) {
-        parent->originX = toInt32(-(static_cast<double>(x) + _x));
-        parent->originY = toInt32(-(static_cast<double>(y) + _y));
-        parent->width = _width;
-        parent->height = _height;
+        const LocalBox box = localBox();
+        parent->originX = toInt32(-static_cast<double>(box.x));
+        parent->originY = toInt32(-static_cast<double>(box.y));
+        parent->width = box.width;
+        parent->height = box.height;
     }
+}
+
+LocalBox Polygon::localBox() const {
+    return {toInt32(static_cast<double>(_boundsX) + _x), toInt32(static_cast<double>(_boundsY) + _y), _width, _height};
 }
 
 void Polygon::debugDraw(platform::Graphics& graphics, double scaleX, double scaleY) {
@@ -220,27 +226,26 @@ bool Polygon::collideGrid(Grid& grid) {
     if (!parent || !grid.parent) return false;
     const std::int32_t tw = grid.get_tileWidth(), th = grid.get_tileHeight();
     if (tw <= 0 || th <= 0 || grid.columns <= 0 || grid.rows <= 0) return false;
+    // The cells are placed from the grid's own corner: inside a mask list the entity's
+    // origin is the list's union, not the grid's.
     Hitbox& tile = *_fakeTileHitbox;
     Entity& cell = *_fakeEntity;
+    tile._x = tile._y = 0;
     tile._width = tw;
     tile._height = th;
     tile.parent = &cell;
-    cell.width = tw;
-    cell.height = th;
-    cell.originX = toInt32(static_cast<double>(grid.parent->originX) + grid._x);
-    cell.originY = toInt32(static_cast<double>(grid.parent->originY) + grid._y);
-    const double gx = grid.parent->get_x() + grid._x, gy = grid.parent->get_y() + grid._y;
+    cell.setHitbox(tw, th);
+    const double gx = grid.parentX() + grid._x, gy = grid.parentY() + grid._y;
     // A cell whose box misses the polygon's extent on the x or y axis fails the first two
     // axes of the test, so only the cells across that extent (and one more on each side,
     // for rounding) are tested: the same answer, without walking the whole map.
-    const double cellsLeft = gx - cell.originX, cellsTop = gy - cell.originY;
     double minX, maxX, minY, maxY;
     project(horizontal.x, horizontal.y, minX, maxX);
     project(vertical.x, vertical.y, minY, maxY);
-    const std::int32_t c0 = std::max(cellBound((worldX() + minX - cellsLeft) / tw - 1, 0), 0);
-    const std::int32_t c1 = std::min(cellBound((worldX() + maxX - cellsLeft) / tw + 1, grid.columns), grid.columns - 1);
-    const std::int32_t r0 = std::max(cellBound((worldY() + minY - cellsTop) / th - 1, 0), 0);
-    const std::int32_t r1 = std::min(cellBound((worldY() + maxY - cellsTop) / th + 1, grid.rows), grid.rows - 1);
+    const std::int32_t c0 = std::max(cellBound((worldX() + minX - gx) / tw - 1, 0), 0);
+    const std::int32_t c1 = std::min(cellBound((worldX() + maxX - gx) / tw + 1, grid.columns), grid.columns - 1);
+    const std::int32_t r0 = std::max(cellBound((worldY() + minY - gy) / th - 1, 0), 0);
+    const std::int32_t r1 = std::min(cellBound((worldY() + maxY - gy) / th + 1, grid.rows), grid.rows - 1);
     for (std::int32_t r = r0; r <= r1; ++r)
         for (std::int32_t c = c0; c <= c1; ++c) {
             if (!grid.getTileXY(c, r)) continue;

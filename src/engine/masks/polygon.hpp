@@ -50,6 +50,8 @@ public:
     std::shared_ptr<Entity> _fakeEntity;
     std::shared_ptr<Hitbox> _fakeTileHitbox;
     std::vector<std::int32_t> _indicesToRemove;
+    /// Where the rounded bounding box starts, relative to the mask offset (set by update).
+    std::int32_t _boundsX = 0, _boundsY = 0;
 
     const PointsPtr& get_points() const { return _points; }
     /// A new list replaces the points and regenerates the axes.
@@ -71,9 +73,12 @@ public:
     void project(double axisX, double axisY, double& min, double& max) const override;
     /// The rounded bounding box into the entity (or the owning list's union).
     void update() override;
+    /// The rounded bounding box of the points, moved by the mask offset.
+    LocalBox localBox() const override;
     void debugDraw(platform::Graphics& graphics, double scaleX, double scaleY) override;
 
-    /// Against the other entity's box: the two fixed axes, then this polygon's own.
+    /// Against the other mask's box as its project() gives it (a hitbox's own box, a plain
+    /// mask's entity box): the two fixed axes, then this polygon's own.
     bool collideMask(Mask& other) override;
     bool collideHitbox(Hitbox& other) override { return collideMask(other); }
     /// Both polygons' axes; touching polygons collide.

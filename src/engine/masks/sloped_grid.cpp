@@ -72,8 +72,8 @@ bool SlopedGrid::collidePoint(double px, double py) const {
 }
 
 bool SlopedGrid::collideBox(double x, double y, double width, double height, double gridX, double gridY) const {
-    const geometry::CellSpan cols = geometry::truncatedSpan(x - gridX, width, _tileWidth, columns);
-    const geometry::CellSpan rowSpan = geometry::truncatedSpan(y - gridY, height, _tileHeight, rows);
+    const geometry::CellSpan cols = geometry::boxSpan(x - gridX, width, _tileWidth, columns);
+    const geometry::CellSpan rowSpan = geometry::boxSpan(y - gridY, height, _tileHeight, rows);
     for (std::int32_t r = rowSpan.first; r <= rowSpan.last; ++r)
         for (std::int32_t c = cols.first; c <= cols.last; ++c) {
             const SlopeTile& tile = tileAt(c, r);
@@ -105,8 +105,8 @@ bool SlopedGrid::collideHitbox(Hitbox& other) {
 bool SlopedGrid::collideMask(Mask& other) {
     if (!parent || !other.parent) return false;
     const platform::Rectangle b = entityBox(*other.parent);
-    return collideBox(b.x, b.y, b.width, b.height, parent->get_x() - parent->originX,
-                      parent->get_y() - parent->originY);
+    // The grid's own corner: inside a mask list the entity's origin is the list's union.
+    return collideBox(b.x, b.y, b.width, b.height, parentX() + _x, parentY() + _y);
 }
 
 namespace {

@@ -198,7 +198,7 @@ TEST_F(GridText, TwoDimensionalArrays) {
     }
 }
 
-TEST_F(GridBoxes, CellRangesTruncateTowardZero) {
+TEST_F(GridBoxes, CellRangesRoundDown) {
     // A 3 × 3 grid of 10-pixel cells at (100, 100): solid in the middle cell (110..120)
     // and in the top-left one (100..110).
     auto g = std::make_shared<Grid>(30, 30, 10, 10);
@@ -217,9 +217,12 @@ TEST_F(GridBoxes, CellRangesTruncateTowardZero) {
         {"left edge exactly on the middle cell's right edge", 120, 110, 5, 5, false},
         {"over an empty cell only", 121, 101, 8, 8, false},
         {"half a pixel into the cell: the range ends at x + w - 1", 100.5, 110, 10, 10, false},
-        // Truncation toward zero: a box up to a tile before the grid reads column/row 0.
-        {"ending before the grid, less than a tile to the left", 91, 100, 8, 8, true},
-        {"less than a tile above", 100, 85, 5, 8, true},
+        // Rounded down: a box before the grid reaches no cell, however close.
+        {"ending before the grid, less than a tile to the left", 91, 100, 8, 8, false},
+        {"less than a tile above", 100, 85, 5, 8, false},
+        {"ending on the grid's left edge", 92, 100, 8, 8, false},
+        {"reaching a pixel into the grid", 93, 100, 8, 8, true},
+        {"reaching a pixel into the grid from above", 100, 93, 8, 8, true},
         {"more than a tile to the left", 80, 100, 8, 8, false},
         {"beyond the grid to the right", 130, 100, 10, 10, false},
         {"a huge box over everything", -1e6, -1e6, 2000000, 2000000, true},
@@ -406,9 +409,9 @@ TEST(GridGeometry, CellSpansStayInsideTheMapForAnyPosition) {
         std::vector<Case> cases;
     };
     const Table tables[] = {
-        {"a box's cells, truncated toward zero",
-         &vantrel::masks::geometry::truncatedSpan,
-         {{0, 16, 0, 0}, {0, 17, 0, 1}, {-15, 16, 0, 0} /* -15/16 reads cell 0 */, {-17, 2, 0, -1},
+        {"a box's cells, both ends rounded down",
+         &vantrel::masks::geometry::boxSpan,
+         {{0, 16, 0, 0}, {0, 17, 0, 1}, {-15, 16, 0, 0}, {-15, 15, 0, -1} /* ends before cell 0 */, {-17, 2, 0, -1},
           {150, 40, 9, 9}, {160, 5, 10, 9}, {-1e300, 2e300, 0, 9}, {5, -100, 0, -1},
           // Positions that are no number read as 0 (the integer part of NaN or infinity).
           {nan, 10, 0, 0}, {inf, 10, 0, 0}, {-inf, 10, 0, 0}}},
@@ -426,7 +429,7 @@ TEST(GridGeometry, CellSpansStayInsideTheMapForAnyPosition) {
             EXPECT_EQ(s.first, c.first);
             EXPECT_EQ(s.last, c.last);
         }
-    EXPECT_TRUE(vantrel::masks::geometry::truncatedSpan(0, 10, 0, 10).empty()) << "no tiles, no cells";
+    EXPECT_TRUE(vantrel::masks::geometry::boxSpan(0, 10, 0, 10).empty()) << "no tiles, no cells";
     EXPECT_TRUE(vantrel::masks::geometry::windowSpan(0, 10, 16, 0).empty());
 }
 

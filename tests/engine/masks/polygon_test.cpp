@@ -251,8 +251,10 @@ TEST_F(PolygonTests, GridCellsAsBoxes) {
         {"over empty cells only", 0, 0, 0, 10, 10, false},
         {"outside the grid", 0, 0, 0, -500, 30, false},
         {"the grid moved", -300, -300, 0, -254, -254, true},
-        {"cells follow the grid entity's origin", 0, 0, -100, 146, 46, true},
-        {"... and are no longer where the offset alone puts them", 0, 0, -100, 46, 46, false},
+        // Cells sit at the grid's own corner (entity position plus offset), whatever the
+        // entity's origin says: inside a mask list that origin is the list's union.
+        {"an origin written by hand does not move the cells", 0, 0, -100, 46, 46, true},
+        {"... nor put cells where the origin would", 0, 0, -100, 146, 46, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

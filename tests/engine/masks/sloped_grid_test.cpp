@@ -137,7 +137,10 @@ TEST_F(SlopedGridBoxes, OneCornerPerSlopeCellLimitedToTheCell) {
     const Case cases[] = {
         {"above slope 1: top-right corner above the line", TileType::TopRight, 0, 0, 10, 2, 4, 4, true},
         {"above slope 1: top-right corner below the line", TileType::TopRight, 0, 0, 2, 10, 4, 4, false},
-        {"above slope 1: a corner left of the cell is moved onto it", TileType::TopRight, 0, 0, -10, 0, 5, 2, true},
+        {"above slope 1: a corner right of the cell is moved onto it", TileType::TopRight, 0, 0, 10, 0, 10, 2, true},
+        {"above slope -1: a corner left of the cell is moved onto it", TileType::TopLeft, 0, 0, -4, 2, 10, 2, true},
+        {"a box left of the grid reaches no cell", TileType::TopRight, 0, 0, -10, 0, 5, 2, false},
+        {"a box above the grid reaches no cell", TileType::Solid, 0, 0, 0, -10, 16, 9, false},
         {"above slope -1: the top-left corner decides", TileType::TopLeft, 0, 0, 2, 2, 20, 2, true},
         {"below slope -1: bottom-right corner below the line", TileType::BottomRight, 0, 0, 10, 10, 4, 4, true},
         {"below slope -1: bottom-right corner above it", TileType::BottomRight, 0, 0, 0, 0, 4, 4, false},
