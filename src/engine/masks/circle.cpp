@@ -134,11 +134,9 @@ bool Circle::collideSlopedGrid(SlopedGrid& grid) {
             case TileType::Solid:
                 return geometry::circleMeetsRect(mx, my, _radius, _squaredRadius, left, top, tw, th);
             case TileType::AboveSlope:
-            case TileType::BelowSlope: {
-                if (geometry::pointInSlope(tile.type, tile.slope, tile.yOffset, tw, left, top, mx, my)) return true;
-                const double sy = top + tile.yOffset;
-                return geometry::segmentMeetsCircle(left, sy, left + tw, sy + tw * tile.slope, mx, my, _squaredRadius);
-            }
+            case TileType::BelowSlope:
+                return geometry::circleMeetsSlopeTile(tile.type, tile.slope, tile.yOffset, left, top, tw, th, mx, my,
+                                                      _squaredRadius);
             default:
                 return false;
         }

@@ -38,8 +38,8 @@ public:
     virtual bool collideCircle(Circle& other);
     /// Each solid cell under the circle's extent, as a box.
     virtual bool collideGrid(Grid& grid);
-    /// Each cell under the circle's extent: solid cells as boxes, slope cells by the
-    /// centre lying in their solid part or their line crossing the circle.
+    /// Each cell under the circle's extent: solid cells as boxes, slope cells by the disk
+    /// reaching the part of the cell on the solid side of their line.
     virtual bool collideSlopedGrid(SlopedGrid& grid);
     /// This circle, centred at (centreX, centreY), against one box given by its centre and
     /// half sizes.

@@ -1,6 +1,7 @@
 #include "engine/masks/geometry.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,16 +11,43 @@
 
 namespace vantrel::masks::geometry {
 
-bool segmentMeetsCircle(double sx, double sy, double ex, double ey, double cx, double cy, double r2) {
-    const double dx = ex - sx, dy = ey - sy, fx = sx - cx, fy = sy - cy;
-    const double a = dx * dx + dy * dy, b = 2 * (fx * dx + fy * dy), c = fx * fx + fy * fy - r2;
-    // A segment of no length is its start point; the quadratic would divide by 0.
-    if (!(a > 0)) return c <= 0;
-    const double disc = b * b - 4 * a * c;
-    if (!(disc >= 0)) return false;
-    const double root = std::sqrt(disc);
-    const double t1 = (-b - root) / (2 * a), t2 = (-b + root) / (2 * a);
-    return (t1 >= 0 && t1 <= 1) || (t2 >= 0 && t2 <= 1) || (t1 < 0 && t2 > 1);
+SlopePart slopePart(TileType type, double slope, double yOffset, double left, double top, double width,
+                    double height) {
+    SlopePart part;
+    const bool above = type == TileType::AboveSlope;
+    if (!above && type != TileType::BelowSlope) return part;
+    const double xs[4] = {left, left + width, left + width, left};
+    const double ys[4] = {top, top, top + height, top + height};
+    // g > 0 is "below the line", as in pointInSlope.
+    double g[4];
+    bool finite = true, anyBelow = false;
+    for (int i = 0; i < 4; ++i) {
+        g[i] = width * (ys[i] - (top + yOffset)) - slope * width * (xs[i] - left);
+        finite = finite && std::isfinite(g[i]);
+        anyBelow = anyBelow || g[i] > 0;
+    }
+    // Strictly below: nothing is solid when no corner lies below the line.
+    if (!above && !anyBelow) return part;
+    const auto solid = [&](int i) { return above ? !(g[i] > 0) : (finite ? g[i] >= 0 : g[i] > 0); };
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        if (solid(i)) part.corners[part.count++] = math::Vector(xs[i], ys[i]);
+        // Where the line crosses the cell's side (a crossing at a corner is that corner).
+        if (finite && solid(i) != solid(j) && g[i] != 0 && g[j] != 0) {
+            const double t = g[i] / (g[i] - g[j]);
+            part.corners[part.count++] = math::Vector(xs[i] + t * (xs[j] - xs[i]), ys[i] + t * (ys[j] - ys[i]));
+        }
+    }
+    return part;
+}
+
+bool circleMeetsSlopeTile(TileType type, double slope, double yOffset, double left, double top, double width,
+                          double height, double cx, double cy, double r2) {
+    const bool centreInCell = cx >= left && cx <= left + width && cy >= top && cy <= top + height;
+    if (centreInCell && pointInSlope(type, slope, yOffset, width, left, top, cx, cy)) return true;
+    const SlopePart part = slopePart(type, slope, yOffset, left, top, width, height);
+    if (part.count == 0) return false;
+    return pointInPolygon(part.points(), 0, 0, cx, cy) || polygonEdgeNear(part.points(), 0, 0, cx, cy, r2);
 }
 
 namespace {

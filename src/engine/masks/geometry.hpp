@@ -2,6 +2,7 @@
 // The shapes' collision tests as plain geometry over numbers, points and bitmaps: no
 // entity, mask or scene in sight. The masks work out world positions and call these.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -46,10 +47,6 @@ inline bool circlesOverlap(double x1, double y1, double r1, double x2, double y2
     return reach * reach > dx * dx + dy * dy;
 }
 
-/// Whether the segment from s to e meets the circle (centre c, squared radius r2), also
-/// when the whole segment lies inside it.
-bool segmentMeetsCircle(double sx, double sy, double ex, double ey, double cx, double cy, double r2);
-
 /// Whether (px, py) lies in the solid part of a slope tile of width tileWidth whose
 /// top-left corner is (x1, y1). The line itself belongs to the part above it.
 inline bool pointInSlope(TileType type, double slope, double yOffset, double tileWidth, double x1, double y1,
@@ -60,6 +57,25 @@ inline bool pointInSlope(TileType type, double slope, double yOffset, double til
     if (type == TileType::BelowSlope) return below;
     return false;
 }
+
+/// The solid part of a slope tile in its cell (left, top, width, height): the cell cut by
+/// the tile's line, a convex polygon of at most five corners, none when nothing of the cell
+/// is solid. It is the part's closure: the line counts for both kinds of tile. A line that
+/// is no number keeps the corners that the point rule calls solid.
+struct SlopePart {
+    std::array<math::Vector, 5> corners;
+    std::size_t count = 0;
+    std::span<const math::Vector> points() const { return {corners.data(), count}; }
+};
+SlopePart slopePart(TileType type, double slope, double yOffset, double left, double top, double width,
+                    double height);
+
+/// A circle (centre, squared radius) against a slope tile in its cell: a centre inside the
+/// cell answers by the point rule when it lies in the solid part; otherwise the disk must
+/// reach the cell's solid part (touching counts). The line beyond the cell counts for
+/// nothing.
+bool circleMeetsSlopeTile(TileType type, double slope, double yOffset, double left, double top, double width,
+                          double height, double cx, double cy, double r2);
 
 /// A run of cell indices on one axis, `first` to `last` inclusive; empty when last < first.
 struct CellSpan {

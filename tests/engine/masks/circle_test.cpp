@@ -1,4 +1,8 @@
 #include <cmath>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "core/reflect.hpp"
 #include "engine/masks/circle.hpp"
@@ -160,6 +164,16 @@ TEST_F(CircleGrids, SlopeTilesByCentreOrCrossingLine) {
         {"solid tile: box test", TileType::Solid, 0, 0, 2, 17, 8, true},
         {"solid tile: box test, missing", TileType::Solid, 0, 0, 2, 18.5, 8, false},
         {"empty tile", TileType::Empty, 0, 0, 5, 8, 8, false},
+        // The line runs on beyond its cell: only the cell's solid part counts.
+        {"top-left tile, centre outside the cell in the line's half-plane, 9.2 from the solid part",
+         TileType::TopLeft, 0, 0, 8, -6.5, -6.5, false},
+        {"top-left tile, centre outside the cell, 7.8 from the solid part", TileType::TopLeft, 0, 0, 8, -5.5, -5.5,
+         true},
+        {"bottom-left tile, centre left of the cell below the line, 9.2 from the solid part", TileType::BottomLeft,
+         0, 0, 8, -7, 22, false},
+        {"centre in the cell's empty part, the line within the radius only beyond the cell", TileType::BelowSlope,
+         2, 0, 6, 14, 15, false},
+        {"the same, reaching the solid part's corner", TileType::BelowSlope, 2, 0, 7, 14, 15, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +184,71 @@ TEST_F(CircleGrids, SlopeTilesByCentreOrCrossingLine) {
         EXPECT_EQ(e->get_mask()->collide(*grid), c.hit);
         EXPECT_EQ(grid->collide(*e->get_mask()), c.hit);
     }
+}
+
+TEST_F(CircleGrids, SlopeTilesAgreeWithARasterisedDisk) {
+    // A 4 × 4 sloped grid of 16-pixel tiles at (0, 0), filled at random; slopes and offsets
+    // are picked so that every solid part is a polygon with corners on a 2-pixel lattice
+    // (no slivers thinner than the raster can see).
+    constexpr std::int32_t kTile = 16, kCells = 4;
+    const double slopes[] = {-2, -1, -0.5, 0, 0.5, 1, 2};
+    const double offsets[] = {-0.5, 0, 0.25, 0.5, 0.75, 1, 1.5};
+    const TileType types[] = {TileType::Empty, TileType::Empty, TileType::Solid, TileType::AboveSlope,
+                              TileType::AboveSlope, TileType::BelowSlope, TileType::BelowSlope, TileType::TopLeft,
+                              TileType::TopRight, TileType::BottomLeft, TileType::BottomRight};
+    // The disk is sampled every 1/8 pixel; answers within `band` of touching are not judged.
+    constexpr double kStep = 0.125, kBand = 0.75;
+    std::mt19937 random(20240611);
+    auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    int judged = 0, hits = 0, unclear = 0;
+    for (int round = 0; round < 300; ++round) {
+        auto grid = std::make_shared<SlopedGrid>(kTile * kCells, kTile * kCells, kTile, kTile);
+        for (std::int32_t r = 0; r < kCells; ++r)
+            for (std::int32_t c = 0; c < kCells; ++c)
+                grid->setTile(c, r, types[pick(0, 10)], slopes[pick(0, 6)], offsets[pick(0, 6)]);
+        EntityPtr holder = carrying(grid);
+        // Whether a world point lies in the solid part of any cell whose closed box holds it.
+        auto solidAt = [&](double px, double py) {
+            for (std::int32_t c = static_cast<std::int32_t>(std::floor(px / kTile)) - 1; c <= px / kTile; ++c)
+                for (std::int32_t r = static_cast<std::int32_t>(std::floor(py / kTile)) - 1; r <= py / kTile; ++r) {
+                    const double left = c * kTile, top = r * kTile;
+                    if (c < 0 || r < 0 || c >= kCells || r >= kCells) continue;
+                    if (px < left || px > left + kTile || py < top || py > top + kTile) continue;
+                    const SlopeTile& t = grid->tileAt(c, r);
+                    const double lineY = top + t.yOffset + t.slope * (px - left);
+                    if (t.type == TileType::Solid || (t.type == TileType::AboveSlope && py <= lineY) ||
+                        (t.type == TileType::BelowSlope && py > lineY))
+                        return true;
+                }
+            return false;
+        };
+        for (int probe = 0; probe < 5; ++probe) {
+            const std::int32_t radius = pick(1, 8);
+            const double cx = pick(-16 * 8, 80 * 8) / 8.0, cy = pick(-16 * 8, 80 * 8) / 8.0;
+            // The distance from the centre to the nearest solid sample within radius + band.
+            const double reach = radius + kBand;
+            double nearest = std::numeric_limits<double>::infinity();
+            for (double y = std::floor((cy - reach) / kStep) * kStep; y <= cy + reach; y += kStep)
+                for (double x = std::floor((cx - reach) / kStep) * kStep; x <= cx + reach; x += kStep) {
+                    const double d = std::hypot(x - cx, y - cy);
+                    if (d <= reach && d < nearest && solidAt(x, y)) nearest = d;
+                }
+            EntityPtr e = circleAt(radius, cx, cy);
+            const bool answer = e->get_mask()->collide(*grid);
+            ASSERT_EQ(grid->collide(*e->get_mask()), answer);
+            if (std::abs(nearest - radius) <= kBand) {
+                ++unclear;
+                continue;
+            }
+            ++judged;
+            hits += answer;
+            ASSERT_EQ(answer, nearest < radius) << "round " << round << ": radius " << radius << " at " << cx << ", "
+                                                << cy << ", nearest solid sample " << nearest;
+        }
+    }
+    EXPECT_GT(hits, judged / 5);
+    EXPECT_LT(hits, judged * 4 / 5);
+    EXPECT_LT(unclear, judged / 5);
 }
 
 TEST_F(CircleShape, DrawsOneCircleInScreenCoordinates) {
@@ -199,23 +278,45 @@ namespace geometry = vantrel::masks::geometry;
 
 TEST(CircleGeometry, PlainNumbersWithNoEntityAtAll) {
     const double nan = std::nan("");
-    struct Segment {
+    using vantrel::masks::TileType;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Part {
         const char* name;
-        double sx, sy, ex, ey, cx, cy, r2;
-        bool meets;
+        TileType type;
+        double slope, yOffset;  // in pixels, on a 16 × 16 cell at (0, 0)
+        std::vector<std::pair<double, double>> corners;
     };
-    const Segment segments[] = {
-        {"crossing the circle", -10, 0, 10, 0, 0, 1, 4, true},
-        {"passing just outside", -10, 0, 10, 0, 0, 2.01, 4, false},
-        {"tangent", -10, 0, 10, 0, 0, 2, 4, true},
-        {"ending before the circle", -10, 0, -3, 0, 0, 0, 4, false},
-        {"inside the circle entirely", -1, 0, 1, 0, 0, 0, 4, true},
-        {"of no length, inside", 1, 1, 1, 1, 0, 0, 4, true},
-        {"of no length, outside", 3, 3, 3, 3, 0, 0, 4, false},
-        {"at no position", nan, 0, 1, 0, 0, 0, 4, false},
+    const Part parts[] = {
+        {"the top-left half", TileType::AboveSlope, -1, 16, {{0, 0}, {16, 0}, {0, 16}}},
+        {"the bottom-left half", TileType::BelowSlope, 1, 0, {{0, 0}, {16, 16}, {0, 16}}},
+        {"a line leaving through the bottom: five corners", TileType::AboveSlope, 0.5, 12,
+         {{0, 0}, {16, 0}, {16, 16}, {8, 16}, {0, 12}}},
+        {"a line above the cell: all solid below it", TileType::BelowSlope, 0, -4, {{0, 0}, {16, 0}, {16, 16}, {0, 16}}},
+        {"a line below the cell: nothing lies under it", TileType::BelowSlope, 0.5, 17, {}},
+        {"strictly below the bottom edge: nothing", TileType::BelowSlope, 0, 16, {}},
+        {"on and above the top edge: the edge itself", TileType::AboveSlope, 0, 0, {{0, 0}, {16, 0}}},
+        {"above a line through the top-left corner only: that corner", TileType::AboveSlope, -1, 0, {{0, 0}}},
+        {"a slope of no number: the corners the point rule calls solid", TileType::AboveSlope, nan, 0,
+         {{0, 0}, {16, 0}, {16, 16}, {0, 16}}},
+        {"the same below", TileType::BelowSlope, nan, 0, {}},
+        {"an endless slope: the same", TileType::AboveSlope, -inf, 0, {{0, 0}, {0, 16}}},
+        {"a solid tile is no slope", TileType::Solid, 0, 0, {}},
     };
-    for (const Segment& s : segments)
-        EXPECT_EQ(geometry::segmentMeetsCircle(s.sx, s.sy, s.ex, s.ey, s.cx, s.cy, s.r2), s.meets) << s.name;
+    for (const Part& p : parts) {
+        SCOPED_TRACE(p.name);
+        const geometry::SlopePart part = geometry::slopePart(p.type, p.slope, p.yOffset, 0, 0, 16, 16);
+        std::vector<std::pair<double, double>> corners;
+        for (const vantrel::math::Vector& v : part.points()) corners.emplace_back(v.x, v.y);
+        EXPECT_EQ(corners, p.corners);
+    }
+    // Beyond its cell the line is nothing: the disk must reach the cell's solid part.
+    EXPECT_FALSE(geometry::circleMeetsSlopeTile(TileType::AboveSlope, -1, 16, 0, 0, 16, 16, -6.5, -6.5, 64));
+    EXPECT_TRUE(geometry::circleMeetsSlopeTile(TileType::AboveSlope, -1, 16, 0, 0, 16, 16, -5.5, -5.5, 64));
+    EXPECT_TRUE(geometry::circleMeetsSlopeTile(TileType::AboveSlope, -1, 16, 0, 0, 16, 16, 4, 4, 0))
+        << "a centre in the solid part, with no radius";
+    EXPECT_TRUE(geometry::circleMeetsSlopeTile(TileType::BelowSlope, 1, 0, 0, 0, 16, 16, 10, 8, 2))
+        << "a disk touching the line from the empty side";
+    EXPECT_FALSE(geometry::circleMeetsSlopeTile(TileType::BelowSlope, 1, 0, 0, 0, 16, 16, 10, 8, 1.99));
 
     EXPECT_TRUE(geometry::circleMeetsRect(-5, 5, 5, 25, 0, 0, 10, 10)) << "touching an edge";
     EXPECT_FALSE(geometry::circleMeetsRect(-5.1, 5, 5, 25, 0, 0, 10, 10));
