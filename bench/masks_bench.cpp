@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <type_traits>
 
 #include "alloc_counter.hpp"
 #include "engine/entity.hpp"
@@ -117,7 +118,7 @@ void BM_PixelmaskFullOverlapNoHit(benchmark::State& state) {
 BENCHMARK(BM_PixelmaskFullOverlapNoHit)->Unit(benchmark::kMicrosecond);
 
 /// A circle of radius 10 resting one pixel above a row of half-height slope tiles: two rows
-/// of cells in the window, the slope cells tested by point and by segment.
+/// of cells in the window, the slope cells tested against their solid parts.
 void BM_CircleVsSlopedGrid(benchmark::State& state) {
     auto grid = std::make_shared<SlopedGrid>(1024, 1024, 16, 16);
     grid->setRect(0, 20, 64, 1, TileType::BelowSlope, 0, 0.5);
@@ -127,5 +128,28 @@ void BM_CircleVsSlopedGrid(benchmark::State& state) {
     p.run(state, false);
 }
 BENCHMARK(BM_CircleVsSlopedGrid);
+
+/// Building an n × n sloped grid of one-pixel tiles and drawing one slope tile per row
+/// along its diagonal, as a level's ground line would. "bytes" is what the cells hold
+/// afterwards (rows and stored cells, records not counted), "allocs" the heap allocations
+/// per build. Target at n = 4000: under 1 ms and 256 KB (a cell is stored only once written).
+void BM_SlopedGridBuild(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const std::uint64_t start = bench_support::allocations();
+    double bytes = 0;
+    for (auto _ : state) {
+        SlopedGrid grid(n, n, 1, 1);
+        for (std::int32_t i = 0; i < n; ++i) grid.setTile(i, i, TileType::TopLeft);
+        using Row = std::decay_t<decltype(grid.data[0])>;
+        bytes = static_cast<double>(grid.data.capacity() * sizeof(Row));
+        for (const Row& row : grid.data) bytes += static_cast<double>(row.capacity() * sizeof(row[0]));
+        benchmark::DoNotOptimize(grid.data.data());
+    }
+    state.counters["bytes"] = bytes;
+    state.counters["allocs"] =
+        static_cast<double>(bench_support::allocations() - start) / static_cast<double>(state.iterations());
+    state.SetLabel("target at n = 4000: < 1 ms, < 256 KB");
+}
+BENCHMARK(BM_SlopedGridBuild)->Arg(1000)->Arg(4000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

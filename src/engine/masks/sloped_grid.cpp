@@ -19,7 +19,44 @@ const SlopeTilePtr& SlopedGrid::_emptyTile() {
 SlopedGrid::SlopedGrid(std::int32_t width, std::int32_t height, std::int32_t tileWidth, std::int32_t tileHeight,
                        std::int32_t x, std::int32_t y)
     : TileMap(GridLayout::make(width, height, tileWidth, tileHeight), x, y) {
-    data.assign(static_cast<std::size_t>(rows), std::vector<SlopeTilePtr>(static_cast<std::size_t>(columns), _emptyTile()));
+    data.resize(static_cast<std::size_t>(rows));
+}
+
+namespace {
+/// The first stored cell of the row at or after the column.
+template <class Row>
+auto firstFrom(Row& row, std::int32_t column) {
+    return std::lower_bound(row.begin(), row.end(), column,
+                            [](const SlopedGrid::StoredTile& t, std::int32_t c) { return t.column < c; });
+}
+}  // namespace
+
+const SlopeTilePtr& SlopedGrid::tilePtrAt(std::int32_t column, std::int32_t row) const {
+    if (!checkTile(column, row)) return _emptyTile();
+    const std::vector<StoredTile>& cells = data[static_cast<std::size_t>(row)];
+    const auto at = firstFrom(cells, column);
+    return at != cells.end() && at->column == column && at->tile ? at->tile : _emptyTile();
+}
+
+void SlopedGrid::storeRun(std::int32_t row, std::int32_t first, std::int32_t end, TileType type, double slope,
+                          double yOffset) {
+    if (first >= end) return;
+    std::vector<StoredTile>& cells = data[static_cast<std::size_t>(row)];
+    // The cells already stored in [first, end) (never more than the run) are widened into
+    // one slot per column of the run, in place.
+    const auto from = firstFrom(cells, first) - cells.begin();
+    const auto stored = firstFrom(cells, end) - cells.begin() - from;
+    const auto run = static_cast<std::ptrdiff_t>(end) - first;
+    cells.insert(cells.begin() + from + stored, static_cast<std::size_t>(run - stored), StoredTile{});
+    // Columns first, so that the row stays in order should a record fail to be made: a slot
+    // that moves to another column drops its record and reads empty until it gets one.
+    for (std::ptrdiff_t k = 0; k < run; ++k) {
+        StoredTile& cell = cells[static_cast<std::size_t>(from + k)];
+        const auto column = static_cast<std::int32_t>(first + k);
+        if (cell.column != column) cell = StoredTile{column, nullptr};
+    }
+    for (std::ptrdiff_t k = 0; k < run; ++k)
+        cells[static_cast<std::size_t>(from + k)].tile = makeTile(type, slope, yOffset);
 }
 
 void SlopedGrid::toCells(std::int32_t& column, std::int32_t& row) const {
@@ -30,8 +67,7 @@ void SlopedGrid::toCells(std::int32_t& column, std::int32_t& row) const {
 
 const SlopeTilePtr& SlopedGrid::getTile(std::int32_t column, std::int32_t row) const {
     toCells(column, row);
-    if (!checkTile(column, row)) return _emptyTile();
-    return data[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return tilePtrAt(column, row);
 }
 
 SlopeTilePtr SlopedGrid::makeTile(TileType type, double slope, double yOffset) const {
@@ -47,15 +83,13 @@ SlopeTilePtr SlopedGrid::makeTile(TileType type, double slope, double yOffset) c
 void SlopedGrid::setTile(std::int32_t column, std::int32_t row, TileType type, double slope, double yOffset) {
     toCells(column, row);
     if (!checkTile(column, row)) return;
-    data[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = makeTile(type, slope, yOffset);
+    storeRun(row, column, column + 1, type, slope, yOffset);
 }
 
 void SlopedGrid::setRect(std::int32_t column, std::int32_t row, std::int32_t width, std::int32_t height, TileType type,
                          double slope, double yOffset) {
     const CellWindow cells = cellsOfRect(column, row, width, height, usePositions, _tileWidth, _tileHeight, columns, rows);
-    for (std::int32_t r = cells.r0; r < cells.r1; ++r)
-        for (std::int32_t c = cells.c0; c < cells.c1; ++c)
-            data[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = makeTile(type, slope, yOffset);
+    for (std::int32_t r = cells.r0; r < cells.r1; ++r) storeRun(r, cells.c0, cells.c1, type, slope, yOffset);
 }
 
 bool SlopedGrid::collidePointInSlope(double x1, double y1, double px, double py, const SlopeTile& tile) const {

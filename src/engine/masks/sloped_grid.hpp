@@ -19,17 +19,22 @@ public:
     SlopedGrid(std::int32_t width, std::int32_t height, std::int32_t tileWidth, std::int32_t tileHeight,
                std::int32_t x = 0, std::int32_t y = 0);
 
-    /// The one shared empty record: every cell of a new map, and every read outside it.
+    /// The one shared empty record: what every cell never written reads, inside the map and
+    /// outside it.
     static const SlopeTilePtr& _emptyTile();
 
-    /// data[row][column].
-    std::vector<std::vector<SlopeTilePtr>> data;
+    /// A written cell of a row.
+    struct StoredTile {
+        std::int32_t column = 0;
+        SlopeTilePtr tile;
+    };
+    /// data[row]: the row's written cells in column order. A cell never written is not
+    /// stored at all, so a new map costs one empty list per row whatever its width.
+    std::vector<std::vector<StoredTile>> data;
 
-    /// The cell by index; the shared empty record outside the map.
-    const SlopeTile& tileAt(std::int32_t column, std::int32_t row) const {
-        if (!checkTile(column, row)) return *_emptyTile();
-        return *data[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-    }
+    /// The cell's record by index; the shared empty record where nothing is stored.
+    const SlopeTilePtr& tilePtrAt(std::int32_t column, std::int32_t row) const;
+    const SlopeTile& tileAt(std::int32_t column, std::int32_t row) const { return *tilePtrAt(column, row); }
     const SlopeTilePtr& getTile(std::int32_t column = 0, std::int32_t row = 0) const;
     /// Stores a new record; the corner shorthands become 45-degree slopes, any other type
     /// keeps its slope and takes yOffset as a fraction of the tile height.
@@ -58,6 +63,9 @@ private:
     /// Divides a position by the tile size when usePositions is set.
     void toCells(std::int32_t& column, std::int32_t& row) const;
     SlopeTilePtr makeTile(TileType type, double slope, double yOffset) const;
+    /// Stores a new record in each cell of the row from column `first` to before `end`
+    /// (inside the map), replacing what was stored there.
+    void storeRun(std::int32_t row, std::int32_t first, std::int32_t end, TileType type, double slope, double yOffset);
     TileType typeAt(std::int32_t column, std::int32_t row) const { return tileAt(column, row).type; }
 };
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "core/reflect.hpp"
@@ -87,6 +89,68 @@ TEST_F(SlopedGridTiles, SizesShorthandsAndSharedEmptyRecord) {
     EXPECT_EQ(tile.type, TileType::BelowSlope);
     EXPECT_EQ(reflect::toNumber(reflect::get(tile, "type")), 3);
     EXPECT_EQ(tile.yOffset, 2.5);
+}
+
+TEST_F(SlopedGridTiles, OnlyWrittenCellsAreStored) {
+    // A map of 50 000 × 50 000 one-pixel tiles costs one empty row list per row.
+    auto huge = std::make_shared<SlopedGrid>(50000, 50000, 1, 1);
+    ASSERT_EQ(huge->data.size(), 50000u);
+    EXPECT_TRUE(std::all_of(huge->data.begin(), huge->data.end(), [](const auto& row) { return row.empty(); }));
+    EXPECT_EQ(huge->getTile(49999, 49999), SlopedGrid::_emptyTile());
+    huge->setTile(49999, 49999, TileType::Solid);
+    EXPECT_EQ(huge->data[49999].size(), 1u);
+    EntityPtr e = carrying(huge);
+    EntityPtr corner = plainBox(49999.5, 49999.5, 4, 4), before = plainBox(49995, 49995, 4, 4);
+    EXPECT_TRUE(corner->HITBOX.collide(*huge));
+    EXPECT_FALSE(before->HITBOX.collide(*huge));
+
+    // Cells and runs written in any order read back by column; each holds its own record.
+    SlopedGrid g(10, 2, 1, 1);
+    g.setTile(8, 1, TileType::TopRight);
+    g.setTile(2, 1, TileType::Solid);
+    const SlopeTile* overwritten = g.getTile(2, 1).get();
+    g.setRect(1, 1, 5, 1, TileType::BelowSlope, 0.5, 0.5);
+    std::vector<std::int32_t> columns;
+    for (const auto& cell : g.data[1]) columns.push_back(cell.column);
+    EXPECT_EQ(columns, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 8}));
+    EXPECT_NE(g.getTile(2, 1).get(), overwritten);
+    for (std::int32_t c = 0; c < 10; ++c) {
+        SCOPED_TRACE(c);
+        const TileType expected = c >= 1 && c <= 5 ? TileType::BelowSlope : c == 8 ? TileType::AboveSlope : TileType::Empty;
+        EXPECT_EQ(g.getTile(c, 1)->type, expected);
+        EXPECT_EQ(g.getTile(c, 1) == SlopedGrid::_emptyTile(), expected == TileType::Empty);
+    }
+    g.clearRect(0, 1, 10, 1);
+    EXPECT_EQ(g.data[1].size(), 10u) << "cleared cells hold records of their own";
+    for (std::int32_t c = 0; c < 10; ++c) {
+        EXPECT_EQ(g.getTile(c, 1)->type, TileType::Empty);
+        EXPECT_NE(g.getTile(c, 1), SlopedGrid::_emptyTile());
+    }
+    EXPECT_TRUE(g.data[0].empty());
+
+    // Random cells and runs against a plain table of what each cell was last given.
+    std::mt19937 random(99);
+    auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    SlopedGrid m(12, 3, 1, 1);
+    std::vector<std::vector<int>> given(3, std::vector<int>(12, -1));  // the type's index; -1: never written
+    for (int step = 0; step < 300; ++step) {
+        const auto type = static_cast<TileType>(pick(0, 3));
+        const bool single = pick(0, 2) == 0;
+        const std::int32_t c = pick(-2, 12), r = pick(-1, 3), w = single ? 1 : pick(0, 8), h = single ? 1 : pick(1, 2);
+        if (single) m.setTile(c, r, type);
+        else m.setRect(c, r, w, h, type);
+        for (std::int32_t rr = std::max(r, 0); rr < std::min(r + h, 3); ++rr)
+            for (std::int32_t cc = std::max(c, 0); cc < std::min(c + w, 12); ++cc) given[rr][cc] = index(type);
+        for (std::int32_t rr = 0; rr < 3; ++rr) {
+            const auto& row = m.data[static_cast<std::size_t>(rr)];
+            for (std::size_t k = 1; k < row.size(); ++k) ASSERT_LT(row[k - 1].column, row[k].column) << "step " << step;
+            for (std::int32_t cc = 0; cc < 12; ++cc) {
+                const SlopeTilePtr& t = m.getTile(cc, rr);
+                ASSERT_EQ(t == SlopedGrid::_emptyTile(), given[rr][cc] < 0) << "step " << step;
+                ASSERT_EQ(index(t->type), std::max(given[rr][cc], 0)) << "step " << step;
+            }
+        }
+    }
 }
 
 TEST_F(SlopedGridPoints, PointsInTheSolidPartOfTheirCell) {
