@@ -117,7 +117,8 @@ TEST_F(MasklistPlacement, SmallestCases) {
          false},
         {"a box on the left part of a listed polygon, through the entity test",
          [&] {
-             EntityPtr l = carrying(std::make_shared<Masklist>(polygonOf({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}})));
+             auto square = polygonOf({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
+             EntityPtr l = carrying(std::make_shared<Masklist>(square));
              EntityPtr box = plainBox(-9, -9, 4, 4);
              return box->collideWith(*l, -9, -9) != nullptr;
          },

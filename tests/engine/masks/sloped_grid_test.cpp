@@ -116,7 +116,8 @@ TEST_F(SlopedGridTiles, OnlyWrittenCellsAreStored) {
     EXPECT_NE(g.getTile(2, 1).get(), overwritten);
     for (std::int32_t c = 0; c < 10; ++c) {
         SCOPED_TRACE(c);
-        const TileType expected = c >= 1 && c <= 5 ? TileType::BelowSlope : c == 8 ? TileType::AboveSlope : TileType::Empty;
+        const TileType expected =
+            c >= 1 && c <= 5 ? TileType::BelowSlope : (c == 8 ? TileType::AboveSlope : TileType::Empty);
         EXPECT_EQ(g.getTile(c, 1)->type, expected);
         EXPECT_EQ(g.getTile(c, 1) == SlopedGrid::_emptyTile(), expected == TileType::Empty);
     }
