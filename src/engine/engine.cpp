@@ -189,7 +189,8 @@ void Engine::update() {
         if (scene->hasTween()) scene->updateTweens();
         scene->update();
     }
-    scene->updateLists(false);
+    // Read again: the update may have swapped the current scene.
+    ZOD::get_scene()->updateLists(false);
 }
 
 void Engine::render() {
