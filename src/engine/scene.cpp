@@ -59,8 +59,8 @@ void Scene::removeAll() {
     for (Entity* e = _updateFirst; e; e = e->_updateNext) _remove.push_back(e->shared_from_this());
 }
 
-EntityPtr Scene::popRecycled(std::string_view className) {
-    auto it = _recycled.find(className);
+EntityPtr Scene::popRecycled(std::type_index type) {
+    auto it = _recycled.find(type);
     while (it != _recycled.end() && it->second) {
         EntityPtr e = it->second->shared_from_this();
         it->second = e->_recycleNext;
@@ -120,7 +120,7 @@ void Scene::updateLists(bool shouldAdd) {
         // The flag keeps an entity from entering a chain twice (a chain's tail has no
         // successor to tell it apart from a free entity).
         if (e->_scene || e->_inRecycleChain) continue;
-        Entity*& head = _recycled[e->className()];
+        Entity*& head = _recycled[std::type_index(typeid(*e))];
         e->_recycleNext = head;
         head = e.get();
         e->_inRecycleChain = true;
