@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/int_conv.hpp"
+#include "core/reflect.hpp"
 #include "engine/graphics/atlas/atlas_data.hpp"
 #include "engine/screen.hpp"
 #include "engine/zod.hpp"
@@ -13,7 +14,20 @@ namespace vantrel {
 
 using graphics::atlas::AtlasData;
 
-VANTREL_DEFINE_CLASS(Scene, Tweener)
+namespace {
+const Member kSceneMembers[] = {
+    reflect::field<&Scene::visible>("visible"),
+    reflect::getter<&Scene::get_mouseX>("mouseX"),
+    reflect::getter<&Scene::get_mouseY>("mouseY"),
+    reflect::getter<&Scene::get_count>("count"),
+    reflect::getter<&Scene::get_layers>("layers"),
+    reflect::getter<&Scene::get_layerFarthest>("layerFarthest"),
+    reflect::getter<&Scene::get_layerNearest>("layerNearest"),
+    reflect::getter<&Scene::get_uniqueTypes>("uniqueTypes"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(Scene, Tweener, kSceneMembers)
 
 Scene::Scene() : camera(std::make_shared<platform::Point>()), sprite(std::make_shared<platform::Sprite>()) {}
 

@@ -2,12 +2,22 @@
 
 #include <cmath>
 
+#include "core/reflect.hpp"
 #include "core/text_form.hpp"
 #include "platform/geom/matrix.hpp"
 
 namespace vantrel::graphics::atlas {
 
-VANTREL_DEFINE_CLASS(AtlasRegion, Object)
+namespace {
+const Member kAtlasRegionMembers[] = {
+    reflect::field<&AtlasRegion::rotated>("rotated"),
+    reflect::field<&AtlasRegion::tileIndex>("tileIndex"),
+    reflect::getter<&AtlasRegion::get_width>("width"),
+    reflect::getter<&AtlasRegion::get_height>("height"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(AtlasRegion, Object, kAtlasRegionMembers)
 
 AtlasRegion::AtlasRegion(AtlasDataPtr parent, std::int32_t tileIndex, const platform::Rectangle& rect)
     : tileIndex(tileIndex), _rect(rect), _parent(std::move(parent)) {}
