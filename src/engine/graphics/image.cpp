@@ -315,7 +315,10 @@ void Image::updateColorTransform() {
 void Image::updateBuffer(bool clearFirst) {
     if (!_source || !_buffer) return;
     if (clearFirst) _buffer->fillRect(_bufferRect, 0);
-    _buffer->copyPixels(*_source, _sourceRect, platform::Point(0, 0));
+    // The mirror is of the whole source: the clip lies at the other end of it.
+    platform::Rectangle shown = _sourceRect;
+    if (_flipped) shown.x = _source->width() - _sourceRect.x - _sourceRect.width;
+    _buffer->copyPixels(*_source, shown, platform::Point(0, 0));
     if (_tint) _buffer->colorTransform(_bufferRect, *_tint);
 }
 
