@@ -213,7 +213,9 @@ struct AtlasRegionTest : AtlasTest {
     }
 };
 
-TEST_F(AtlasRegionTest, RotatedRegionsTurnTheirRecords) {
+TEST_F(AtlasRegionTest, RotatedRegionsTurnTheirRecordsIntoTheirOwnBox) {
+    // The 64 x 32 region shows 32 x 64: turned about its corner, then moved down by its
+    // sheet width so that it covers the box below and right of the drawing point.
     region->rotated = true;
     region->draw(10, 20, 0);
     region->drawMatrix(10, 20, 1, 0, 0, 1, 0);
@@ -221,19 +223,27 @@ TEST_F(AtlasRegionTest, RotatedRegionsTurnTheirRecords) {
     ASSERT_EQ(frame.size(), 2u);  // a fresh atlas cuts after its first tile
     for (const auto& c : frame) {
         EXPECT_EQ(c.values[0], 10);
-        EXPECT_EQ(c.values[1], 20);
+        EXPECT_NEAR(c.values[1], 84, 1e-12);
         const std::vector<double> m = matrixOf(c), expected = {0, -1, 1, 0};
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(m[i], expected[i], 1e-12);
     }
-    // draw turns in the sheet, drawMatrix after the caller's matrix: they part for a mirror.
-    nextFrame();
-    region->draw(0, 0, 0, -1, 1);
-    region->drawMatrix(0, 0, -1, 0, 0, 1, 0);
-    frame = endFrame();
-    ASSERT_EQ(frame[0].tiles(), 2u);
-    const double drawB = frame[0].values[4], matrixB = frame[0].values[11 + 4];
-    EXPECT_NEAR(drawB, -1, 1e-12);
-    EXPECT_NEAR(matrixB, 1, 1e-12);
+    // Turned in the sheet by both, so a mirror, a scale and an angle agree between them.
+    struct Case {
+        double scaleX, scaleY, angle;
+    };
+    for (const Case& c : {Case{-1, 1, 0}, Case{2, 0.5, 0}, Case{1, 1, 90}, Case{-2, 3, 30}}) {
+        SCOPED_TRACE(c.angle);
+        nextFrame();
+        region->draw(5, 7, 0, c.scaleX, c.scaleY, c.angle);
+        const double t = c.angle * M_PI / 180, cs = std::cos(t), sn = std::sin(t);
+        region->drawMatrix(5, 7, cs * c.scaleX, -sn * c.scaleY, sn * c.scaleX, cs * c.scaleY, 0);
+        frame = endFrame();
+        ASSERT_EQ(frame[0].tiles(), 2u);
+        for (int i = 0; i < 7; ++i) {
+            if (i == 2) continue;  // the tile index
+            EXPECT_NEAR(frame[0].values[i], frame[0].values[11 + i], 1e-9) << i;
+        }
+    }
     // An unrotated region passes everything through.
     nextFrame();
     region->rotated = false;

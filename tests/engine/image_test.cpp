@@ -459,6 +459,15 @@ TEST_F(ImageHardware, DrawingAllocatesNothingOnceWarm) {
 struct ImageScene : testing_support::OffscreenTest {
     std::shared_ptr<Engine> engine;
     platform::OffscreenBackend* backend = nullptr;
+    std::shared_ptr<graphics::atlas::TextureAtlas> turnedSheet;
+
+    /// picture() as a sheet stores it turned: a quarter turn clockwise, 4 x 6.
+    static BitmapDataPtr turnedPicture() {
+        auto b = std::make_shared<BitmapData>(4, 6, true, 0);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 4; ++x) b->setPixel32(x, y, px(y, 3 - x));
+        return b;
+    }
 
     /// The window after two frames of a small scene of images in the mode.
     std::shared_ptr<BitmapData> shoot(RenderMode mode) {
@@ -490,6 +499,28 @@ struct ImageScene : testing_support::OffscreenTest {
         auto mirroredClip = std::make_shared<Image>(strip(), &clip, "strip");
         mirroredClip->set_flipped(true);
         add(mirroredClip, 200, 20);
+        // The picture from a region stored turned in its sheet (drawn by tiles, so HARDWARE
+        // only); BUFFER mode shows the picture itself in the same places.
+        const bool hardware = mode == RenderMode::HARDWARE;
+        if (hardware) turnedSheet = std::make_shared<graphics::atlas::TextureAtlas>(turnedPicture());
+        auto turnedOrPlain = [&](const std::string& name) {
+            if (!hardware) return std::make_shared<Image>(picture(), nullptr, name);
+            auto region = turnedSheet->defineRegion(name, Rectangle(0, 0, 4, 6));
+            region->rotated = true;
+            return std::make_shared<Image>(region, nullptr, name);
+        };
+        add(turnedOrPlain("r-upright"), 240, 20);
+        auto centred = turnedOrPlain("r-centred");
+        centred->centerOrigin();
+        add(centred, 330, 40);
+        auto quarter = turnedOrPlain("r-quarter");
+        quarter->centerOrigin();
+        quarter->angle = 90;
+        add(quarter, 270, 60);
+        auto mirrored = turnedOrPlain("r-mirrored");
+        mirrored->centerOrigin();
+        mirrored->set_flipped(true);
+        add(mirrored, 300, 20);
         backend->advance(17);
         backend->advance(17);
         const BitmapData* window = platform::Runtime::instance().lastFrame();
@@ -510,6 +541,15 @@ struct ImageScene : testing_support::OffscreenTest {
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 6; ++x) probes.push_back({200 + x, 20 + y, x < 2 ? 0xFF0000FFu : 0xFFFF0000u});
         probes.push_back({206, 20, 0xFF333333});  // the clip's mirror, not the strip's
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                probes.push_back({240 + x, 20 + y, px(x, y)});
+                probes.push_back({327 + x, 38 + y, px(x, y)});
+                probes.push_back({268 + y, 62 - x, px(x, y)});
+                probes.push_back({297 + 5 - x, 18 + y, px(x, y)});
+            }
+        probes.push_back({240, 19, 0xFF333333});
+        probes.push_back({240, 24, 0xFF333333});
         probes.push_back({9, 20, 0xFF333333});
         probes.push_back({16, 20, 0xFF333333});
         pixel_probe::expectProbes(w, probes);

@@ -191,8 +191,9 @@ void Image::renderAtlas(std::int32_t layer, platform::Point& point, platform::Po
             _point.x = point.x + x - sx * originX - camera.x * scrollX;
             _point.y = point.y + y - sy * originY - camera.y * scrollY;
         }
-        // Mirrored in its own box: moved right by its width, drawn leftward.
-        if (_flipped) _point.x += sx * _sourceRect.width;
+        // Mirrored in its own box: moved right by its width, drawn leftward. A rotated
+        // region's box is turned: its width is the region's height.
+        if (_flipped) _point.x += sx * (_region->rotated ? get_width() : _sourceRect.width);
         _point.x = std::floor(_point.x * fsx);
         _point.y = std::floor(_point.y * fsy);
         _region->draw(_point.x, _point.y, layer, _flipped ? -sx * fsx : sx * fsx, sy * fsy, 0, _red, _green, _blue,
