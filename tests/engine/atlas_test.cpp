@@ -163,6 +163,14 @@ TEST_F(AtlasTest, SpriteSheetDescriptions) {
     write("broken.xml", "<a imagePath=\"sheet\"><b n=\"x\"></a>");
     write("noimage.xml", "<a><b n=\"x\"/></a>");
     write("empty.xml", "");
+    // Layouts other than ours: each names what it lacks, and the image is left untouched.
+    write("foreign.xml",
+          "<TextureAtlas imagePath=\"sheet\">\n"
+          "  <SubTexture name=\"a\" x=\"0\" y=\"0\" width=\"8\" height=\"8\"/>\n"
+          "</TextureAtlas>\n");
+    write("noname.xml", "<a imagePath=\"sheet\"><b n=\"x\" w=\"1\" h=\"1\"/><b x=\"1\" w=\"1\" h=\"1\"/></a>");
+    write("nowidth.xml", "<a imagePath=\"sheet\"><b n=\"x\" h=\"1\"/><b n=\"y\" w=\"1\" h=\"1\"/></a>");
+    write("noheight.xml", "<a imagePath=\"sheet\"><b n=\"x\" w=\"1\"/></a>");
     platform::Assets::setRoot(dir.string());
     image(64, 64);
 
@@ -184,6 +192,22 @@ TEST_F(AtlasTest, SpriteSheetDescriptions) {
     for (const char* bad : {"broken.xml", "noimage.xml", "empty.xml", "missing.xml"})
         EXPECT_EQ(failureOf([&] { TextureAtlas::loadTexturePacker(bad); }),
                   std::string("Invalid sprite sheet description: ") + bad);
+    struct Foreign {
+        const char* file;
+        const char* message;
+    };
+    const auto before = AtlasData::getAtlasDataByName("sheet");
+    const std::int32_t count = before ? before->_refCount : 0;
+    for (const Foreign& f : {Foreign{"foreign.xml", "region 1 has no attribute \"n\""},
+                             Foreign{"noname.xml", "region 2 has no attribute \"n\""},
+                             Foreign{"nowidth.xml", "region 1 has no attribute \"w\""},
+                             Foreign{"noheight.xml", "region 1 has no attribute \"h\""}}) {
+        SCOPED_TRACE(f.file);
+        EXPECT_EQ(failureOf([&] { TextureAtlas::loadTexturePacker(f.file); }),
+                  std::string("Invalid sprite sheet description: ") + f.file + ": " + f.message);
+        const auto after = AtlasData::getAtlasDataByName("sheet");
+        EXPECT_EQ(after ? after->_refCount : 0, count) << "no count taken on the image";
+    }
     platform::Assets::setRoot(VANTREL_BIN_DIR);
     fs::remove_all(dir);
 }
