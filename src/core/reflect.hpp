@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "core/int_conv.hpp"
 #include "core/object.hpp"
 
 namespace vantrel::reflect {
@@ -32,11 +33,11 @@ T fromValue(const Value& v) {
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (auto s = std::get_if<std::string>(&v)) return *s;
         return {};
-    } else if constexpr (std::is_integral_v<T>) {
+    } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+        // Members hold 32-bit integers and enumerations (toValue writes them as int32).
+        static_assert(sizeof(T) <= sizeof(std::int32_t), "by-name integers are 32-bit");
         if (auto i = std::get_if<std::int32_t>(&v)) return static_cast<T>(*i);
-        double d = toNumber(v);
-        if (std::isnan(d) || std::isinf(d)) return 0;
-        return static_cast<T>(d);
+        return static_cast<T>(toInt32(toNumber(v)));
     } else {
         return static_cast<T>(toNumber(v));
     }

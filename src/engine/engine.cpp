@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/int_conv.hpp"
+#include "core/reflect.hpp"
 #include "engine/debug/console.hpp"
 #include "engine/entity.hpp"
 #include "engine/scene.hpp"
@@ -20,7 +21,16 @@ namespace vantrel {
 using platform::Event;
 using platform::Lib;
 
-VANTREL_DEFINE_CLASS(Engine, platform::Sprite)
+namespace {
+const Member kEngineMembers[] = {
+    reflect::field<&Engine::paused>("paused"),
+    reflect::field<&Engine::maxElapsed>("maxElapsed"),
+    reflect::field<&Engine::maxFrameSkip>("maxFrameSkip"),
+    reflect::field<&Engine::tickRate>("tickRate"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(Engine, platform::Sprite, kEngineMembers)
 
 Engine::Engine(int width, int height, double frameRate, bool fixed, std::optional<RenderMode> renderMode) {
     ZOD::bounds = platform::Rectangle(0, 0, width, height);
@@ -189,7 +199,8 @@ void Engine::update() {
         if (scene->hasTween()) scene->updateTweens();
         scene->update();
     }
-    scene->updateLists(false);
+    // Read again: the update may have swapped the current scene.
+    ZOD::get_scene()->updateLists(false);
 }
 
 void Engine::render() {

@@ -13,6 +13,7 @@ const Member kGraphicMembers[] = {
     reflect::field<&Graphic::scrollX>("scrollX"),
     reflect::field<&Graphic::scrollY>("scrollY"),
     reflect::field<&Graphic::relative>("relative"),
+    reflect::field<&Graphic::blit>("blit"),
 };
 }  // namespace
 

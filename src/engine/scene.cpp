@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/int_conv.hpp"
+#include "core/reflect.hpp"
 #include "engine/graphics/atlas/atlas_data.hpp"
 #include "engine/screen.hpp"
 #include "engine/zod.hpp"
@@ -13,7 +14,20 @@ namespace vantrel {
 
 using graphics::atlas::AtlasData;
 
-VANTREL_DEFINE_CLASS(Scene, Tweener)
+namespace {
+const Member kSceneMembers[] = {
+    reflect::field<&Scene::visible>("visible"),
+    reflect::getter<&Scene::get_mouseX>("mouseX"),
+    reflect::getter<&Scene::get_mouseY>("mouseY"),
+    reflect::getter<&Scene::get_count>("count"),
+    reflect::getter<&Scene::get_layers>("layers"),
+    reflect::getter<&Scene::get_layerFarthest>("layerFarthest"),
+    reflect::getter<&Scene::get_layerNearest>("layerNearest"),
+    reflect::getter<&Scene::get_uniqueTypes>("uniqueTypes"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(Scene, Tweener, kSceneMembers)
 
 Scene::Scene() : camera(std::make_shared<platform::Point>()), sprite(std::make_shared<platform::Sprite>()) {}
 
@@ -59,8 +73,8 @@ void Scene::removeAll() {
     for (Entity* e = _updateFirst; e; e = e->_updateNext) _remove.push_back(e->shared_from_this());
 }
 
-EntityPtr Scene::popRecycled(std::string_view className) {
-    auto it = _recycled.find(className);
+EntityPtr Scene::popRecycled(std::type_index type) {
+    auto it = _recycled.find(type);
     while (it != _recycled.end() && it->second) {
         EntityPtr e = it->second->shared_from_this();
         it->second = e->_recycleNext;
@@ -120,7 +134,7 @@ void Scene::updateLists(bool shouldAdd) {
         // The flag keeps an entity from entering a chain twice (a chain's tail has no
         // successor to tell it apart from a free entity).
         if (e->_scene || e->_inRecycleChain) continue;
-        Entity*& head = _recycled[e->className()];
+        Entity*& head = _recycled[std::type_index(typeid(*e))];
         e->_recycleNext = head;
         head = e.get();
         e->_inRecycleChain = true;

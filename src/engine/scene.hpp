@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -72,12 +74,13 @@ public:
     void removeList(const List& list) {
         for (const auto& e : list) remove(e);
     }
-    /// The newest recycled T (by its exact class name) when there is one free, else a new
-    /// T made from args (a recycled entity does not get them); queued for adding when
+    /// The newest recycled T (of exactly that class) when there is one free, else a new T
+    /// made from args (a recycled entity does not get them); queued for adding when
     /// addToScene.
     template <class T = Entity, class... A>
     std::shared_ptr<T> create(bool addToScene = true, A&&... args) {
-        std::shared_ptr<T> e = std::dynamic_pointer_cast<T>(popRecycled(T::kClassName));
+        // Pools hold one most-derived class each, so the cast cannot fail.
+        std::shared_ptr<T> e = std::static_pointer_cast<T>(popRecycled(typeid(T)));
         if (!e) e = std::make_shared<T>(std::forward<A>(args)...);
         if (addToScene) add(EntityPtr(e));
         return e;
@@ -165,10 +168,11 @@ public:
     // ---- wrapping and recycling ----
     EntityPtr addGraphic(const GraphicPtr& graphic, std::int32_t layer = 0, double x = 0, double y = 0);
     EntityPtr addMask(const MaskPtr& mask, const std::string& type, std::int32_t x = 0, std::int32_t y = 0);
+    /// Empties the pools of every class of that name.
     void clearRecycled(std::string_view className);
     template <class T>
     void clearRecycled() {
-        clearRecycled(T::kClassName);
+        clearPool(typeid(T));
     }
     void clearRecycledAll();
 
@@ -197,7 +201,8 @@ private:
 
     /// Pops the head of the class's recycle chain, dropping entities that are in use (in a
     /// scene or queued for adding) from the chain on the way; null when none is free.
-    EntityPtr popRecycled(std::string_view className);
+    EntityPtr popRecycled(std::type_index type);
+    void clearPool(std::type_index type);
     void getIf(std::vector<EntityPtr>& into, EntityTest test) const;
     Entity* firstIf(EntityTest test) const;
     Entity* nearestToEntityIf(std::string_view type, const Entity& e, bool useHitboxes, EntityTest test) const;
@@ -217,7 +222,9 @@ private:
     std::unordered_map<std::string_view, std::int32_t> _classCount;
     /// A type's entry stays (empty) after its last entity leaves.
     TextMap<TypeList> _types;
-    std::unordered_map<std::string_view, Entity*> _recycled;
+    /// Recycle chains keyed by the entities' most-derived class: a subclass that answers
+    /// its base's name still pools apart from it.
+    std::unordered_map<std::type_index, Entity*> _recycled;
     TextMap<Entity*> _entityNames;
 };
 

@@ -282,7 +282,17 @@ EntityPtr Scene::addMask(const MaskPtr& mask, const std::string& type, std::int3
 }
 
 void Scene::clearRecycled(std::string_view className) {
-    auto it = _recycled.find(className);
+    // Several classes may answer one name; a chain is never left with a null head.
+    for (auto it = _recycled.begin(); it != _recycled.end();) {
+        const std::type_index type = it->first;
+        ++it;
+        Entity* head = _recycled.at(type);
+        if (!head || head->className() == className) clearPool(type);
+    }
+}
+
+void Scene::clearPool(std::type_index type) {
+    auto it = _recycled.find(type);
     if (it == _recycled.end()) return;
     Entity* e = it->second;
     _recycled.erase(it);
@@ -297,7 +307,7 @@ void Scene::clearRecycled(std::string_view className) {
 }
 
 void Scene::clearRecycledAll() {
-    while (!_recycled.empty()) clearRecycled(_recycled.begin()->first);
+    while (!_recycled.empty()) clearPool(_recycled.begin()->first);
 }
 
 }  // namespace vantrel

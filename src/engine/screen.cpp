@@ -2,6 +2,7 @@
 
 #include "core/failure.hpp"
 #include "core/int_conv.hpp"
+#include "core/reflect.hpp"
 #include "engine/engine.hpp"
 #include "engine/graphics/atlas/atlas.hpp"
 #include "engine/graphics/image.hpp"
@@ -9,7 +10,29 @@
 
 namespace vantrel {
 
-VANTREL_DEFINE_CLASS(Screen, Object)
+namespace {
+const Member kScreenMembers[] = {
+    reflect::prop<&Screen::get_x, &Screen::set_x>("x"),
+    reflect::prop<&Screen::get_y, &Screen::set_y>("y"),
+    reflect::prop<&Screen::get_originX, &Screen::set_originX>("originX"),
+    reflect::prop<&Screen::get_originY, &Screen::set_originY>("originY"),
+    reflect::prop<&Screen::get_scaleX, &Screen::set_scaleX>("scaleX"),
+    reflect::prop<&Screen::get_scaleY, &Screen::set_scaleY>("scaleY"),
+    reflect::prop<&Screen::get_scale, &Screen::set_scale>("scale"),
+    reflect::getter<&Screen::fullScaleX>("fullScaleX"),
+    reflect::getter<&Screen::fullScaleY>("fullScaleY"),
+    reflect::field<&Screen::needsResize>("needsResize"),
+    reflect::field<&Screen::width>("width"),
+    reflect::field<&Screen::height>("height"),
+    reflect::prop<&Screen::get_color, &Screen::set_color>("color"),
+    reflect::prop<&Screen::get_angle, &Screen::set_angle>("angle"),
+    reflect::prop<&Screen::get_smoothing, &Screen::set_smoothing>("smoothing"),
+    reflect::getter<&Screen::get_mouseX>("mouseX"),
+    reflect::getter<&Screen::get_mouseY>("mouseY"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(Screen, Object, kScreenMembers)
 
 Screen::Screen() : _sprite(std::make_shared<platform::Sprite>()) { init(); }
 

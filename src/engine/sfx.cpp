@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/failure.hpp"
+#include "core/reflect.hpp"
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
 #include "platform/audio/main_thread.hpp"
@@ -12,7 +13,18 @@ namespace vantrel {
 
 using platform::Event;
 
-VANTREL_DEFINE_CLASS(Sfx, Object)
+namespace {
+const vantrel::Member kSfxMembers[] = {
+    reflect::prop<&Sfx::get_volume, &Sfx::set_volume>("volume"),
+    reflect::prop<&Sfx::get_pan, &Sfx::set_pan>("pan"),
+    reflect::prop<&Sfx::get_type, &Sfx::set_type>("type"),
+    reflect::getter<&Sfx::get_playing>("playing"),
+    reflect::getter<&Sfx::get_position>("position"),
+    reflect::getter<&Sfx::get_length>("length"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(Sfx, Object, kSfxMembers)
 
 namespace {
 double nonNegative(double v) { return v < 0 ? 0 : v; }

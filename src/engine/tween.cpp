@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/reflect.hpp"
 #include "engine/tweener.hpp"
 #include "engine/tweens/tween_event.hpp"
 #include "engine/zod.hpp"
@@ -10,7 +11,15 @@ namespace vantrel {
 
 using tweens::TweenEvent;
 
-VANTREL_DEFINE_CLASS(Tween, platform::EventDispatcher)
+namespace {
+const Member kTweenMembers[] = {
+    reflect::field<&Tween::active>("active"),
+    reflect::prop<&Tween::get_percent, &Tween::set_percent>("percent"),
+    reflect::getter<&Tween::get_scale>("scale"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(Tween, platform::EventDispatcher, kTweenMembers)
 
 Tween::Tween(double duration, TweenType type, platform::Listener complete, utils::EaseFn ease)
     : _type(type), _ease(std::move(ease)), _target(duration), _callback(std::move(complete)) {

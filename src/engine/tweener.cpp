@@ -1,11 +1,20 @@
 #include "engine/tweener.hpp"
 
 #include "core/failure.hpp"
+#include "core/reflect.hpp"
 #include "engine/tween.hpp"
 
 namespace vantrel {
 
-VANTREL_DEFINE_CLASS(Tweener, Object)
+namespace {
+const Member kTweenerMembers[] = {
+    reflect::field<&Tweener::active>("active"),
+    reflect::field<&Tweener::autoClear>("autoClear"),
+    reflect::getter<&Tweener::get_hasTween>("hasTween"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(Tweener, Object, kTweenerMembers)
 
 TweenPtr Tweener::held(Tween* tween) { return tween ? tween->_pin : nullptr; }
 

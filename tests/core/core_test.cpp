@@ -75,6 +75,19 @@ TEST(CoreReflect, WritesByNameRunSettersAndReadsFindBaseMembers) {
     EXPECT_TRUE(std::isnan(reflect::toNumber(Value(std::string("a")))));
 }
 
+TEST(CoreReflect, IntegerWritesByNameTakeTheTotalIntegerPart) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { Value in; int out; } cases[] = {
+        {3e9, 2147483647}, {-3e9, -2147483647 - 1}, {std::nan(""), 0}, {inf, 0}, {-inf, 0},
+        {-2.9, -2}, {2.9, 2}, {std::int32_t{7}, 7}, {true, 1}, {std::string("x"), 0},
+    };
+    for (const auto& c : cases) {
+        Thing t;
+        ASSERT_TRUE(reflect::set(t, "count", c.in));
+        EXPECT_EQ(t.count, c.out) << reflect::toNumber(c.in);
+    }
+}
+
 TEST(CoreFailure, KeepsTheTextAndAStack) {
     try {
         fail("Cannot add a Tween object more than once.");

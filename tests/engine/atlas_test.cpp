@@ -163,6 +163,14 @@ TEST_F(AtlasTest, SpriteSheetDescriptions) {
     write("broken.xml", "<a imagePath=\"sheet\"><b n=\"x\"></a>");
     write("noimage.xml", "<a><b n=\"x\"/></a>");
     write("empty.xml", "");
+    // Layouts other than ours: each names what it lacks, and the image is left untouched.
+    write("foreign.xml",
+          "<TextureAtlas imagePath=\"sheet\">\n"
+          "  <SubTexture name=\"a\" x=\"0\" y=\"0\" width=\"8\" height=\"8\"/>\n"
+          "</TextureAtlas>\n");
+    write("noname.xml", "<a imagePath=\"sheet\"><b n=\"x\" w=\"1\" h=\"1\"/><b x=\"1\" w=\"1\" h=\"1\"/></a>");
+    write("nowidth.xml", "<a imagePath=\"sheet\"><b n=\"x\" h=\"1\"/><b n=\"y\" w=\"1\" h=\"1\"/></a>");
+    write("noheight.xml", "<a imagePath=\"sheet\"><b n=\"x\" w=\"1\"/></a>");
     platform::Assets::setRoot(dir.string());
     image(64, 64);
 
@@ -184,6 +192,22 @@ TEST_F(AtlasTest, SpriteSheetDescriptions) {
     for (const char* bad : {"broken.xml", "noimage.xml", "empty.xml", "missing.xml"})
         EXPECT_EQ(failureOf([&] { TextureAtlas::loadTexturePacker(bad); }),
                   std::string("Invalid sprite sheet description: ") + bad);
+    struct Foreign {
+        const char* file;
+        const char* message;
+    };
+    const auto before = AtlasData::getAtlasDataByName("sheet");
+    const std::int32_t count = before ? before->_refCount : 0;
+    for (const Foreign& f : {Foreign{"foreign.xml", "region 1 has no attribute \"n\""},
+                             Foreign{"noname.xml", "region 2 has no attribute \"n\""},
+                             Foreign{"nowidth.xml", "region 1 has no attribute \"w\""},
+                             Foreign{"noheight.xml", "region 1 has no attribute \"h\""}}) {
+        SCOPED_TRACE(f.file);
+        EXPECT_EQ(failureOf([&] { TextureAtlas::loadTexturePacker(f.file); }),
+                  std::string("Invalid sprite sheet description: ") + f.file + ": " + f.message);
+        const auto after = AtlasData::getAtlasDataByName("sheet");
+        EXPECT_EQ(after ? after->_refCount : 0, count) << "no count taken on the image";
+    }
     platform::Assets::setRoot(VANTREL_BIN_DIR);
     fs::remove_all(dir);
 }
@@ -213,7 +237,9 @@ struct AtlasRegionTest : AtlasTest {
     }
 };
 
-TEST_F(AtlasRegionTest, RotatedRegionsTurnTheirRecords) {
+TEST_F(AtlasRegionTest, RotatedRegionsTurnTheirRecordsIntoTheirOwnBox) {
+    // The 64 x 32 region shows 32 x 64: turned about its corner, then moved down by its
+    // sheet width so that it covers the box below and right of the drawing point.
     region->rotated = true;
     region->draw(10, 20, 0);
     region->drawMatrix(10, 20, 1, 0, 0, 1, 0);
@@ -221,19 +247,27 @@ TEST_F(AtlasRegionTest, RotatedRegionsTurnTheirRecords) {
     ASSERT_EQ(frame.size(), 2u);  // a fresh atlas cuts after its first tile
     for (const auto& c : frame) {
         EXPECT_EQ(c.values[0], 10);
-        EXPECT_EQ(c.values[1], 20);
+        EXPECT_NEAR(c.values[1], 84, 1e-12);
         const std::vector<double> m = matrixOf(c), expected = {0, -1, 1, 0};
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(m[i], expected[i], 1e-12);
     }
-    // draw turns in the sheet, drawMatrix after the caller's matrix: they part for a mirror.
-    nextFrame();
-    region->draw(0, 0, 0, -1, 1);
-    region->drawMatrix(0, 0, -1, 0, 0, 1, 0);
-    frame = endFrame();
-    ASSERT_EQ(frame[0].tiles(), 2u);
-    const double drawB = frame[0].values[4], matrixB = frame[0].values[11 + 4];
-    EXPECT_NEAR(drawB, -1, 1e-12);
-    EXPECT_NEAR(matrixB, 1, 1e-12);
+    // Turned in the sheet by both, so a mirror, a scale and an angle agree between them.
+    struct Case {
+        double scaleX, scaleY, angle;
+    };
+    for (const Case& c : {Case{-1, 1, 0}, Case{2, 0.5, 0}, Case{1, 1, 90}, Case{-2, 3, 30}}) {
+        SCOPED_TRACE(c.angle);
+        nextFrame();
+        region->draw(5, 7, 0, c.scaleX, c.scaleY, c.angle);
+        const double t = c.angle * M_PI / 180, cs = std::cos(t), sn = std::sin(t);
+        region->drawMatrix(5, 7, cs * c.scaleX, -sn * c.scaleY, sn * c.scaleX, cs * c.scaleY, 0);
+        frame = endFrame();
+        ASSERT_EQ(frame[0].tiles(), 2u);
+        for (int i = 0; i < 7; ++i) {
+            if (i == 2) continue;  // the tile index
+            EXPECT_NEAR(frame[0].values[i], frame[0].values[11 + i], 1e-9) << i;
+        }
+    }
     // An unrotated region passes everything through.
     nextFrame();
     region->rotated = false;

@@ -201,6 +201,29 @@ TEST_F(EngineLoop, SwapSceneWithNothingQueuedKeepsTheCurrentScene) {
     EXPECT_TRUE(journal == std::vector<std::string>{"init"});  // no begin, no end
 }
 
+TEST_F(EngineLoop, TheEndOfAnUpdateAppliesTheQueuesOfTheSceneCurrentThen) {
+    // A scene that swaps another in during its update: the closing list update is the new one's.
+    struct Swapper : Scene {
+        std::shared_ptr<Scene> next;
+        EntityPtr leaving;
+        void update() override {
+            next->remove(leaving);
+            ZOD::set_scene(next);
+            ZOD::swapScene();
+        }
+    };
+    start();
+    auto swapper = std::make_shared<Swapper>();
+    swapper->next = std::make_shared<Scene>();
+    swapper->leaving = swapper->next->add(std::make_shared<Entity>());
+    swapper->next->updateLists();
+    ZOD::set_scene(swapper);
+    backend->advance(17);
+    EXPECT_EQ(ZOD::get_scene(), swapper->next);
+    EXPECT_EQ(swapper->leaving->get_scene(), nullptr);
+    EXPECT_EQ(swapper->next->get_count(), 0);
+}
+
 TEST_F(EngineLoop, StageGrowthScalesTheScreenAndKeepsTheLogicalSize) {
     start();
     platform::Lib::current()->stage()->resize(768, 1280);

@@ -264,6 +264,39 @@ TEST_F(ImageBuffer, FlippingNeedsAKeyAndSharesTheMirror) {
     EXPECT_FALSE(Image::_flips.count("other"));
 }
 
+/// A 12 x 4 strip of three 4-column bands: red, blue, green.
+BitmapDataPtr strip() {
+    auto b = std::make_shared<BitmapData>(12, 4, true, 0);
+    const std::uint32_t bands[] = {0xFFFF0000, 0xFF0000FF, 0xFF00FF00};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 12; ++x) b->setPixel32(x, y, bands[x / 4]);
+    return b;
+}
+
+TEST_F(ImageBuffer, AFlippedClipShowsItsOwnPixelsMirrored) {
+    struct Case {
+        Rectangle clip;
+        std::vector<std::uint32_t> row;  // left to right once flipped
+    };
+    const std::uint32_t r = 0xFFFF0000, b = 0xFF0000FF, g = 0xFF00FF00;
+    const Case cases[] = {
+        {Rectangle(0, 0, 6, 4), {b, b, r, r, r, r}},
+        {Rectangle(6, 0, 6, 4), {g, g, g, g, b, b}},
+        {Rectangle(3, 1, 2, 2), {b, r}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip.x);
+        Image::staticInit();
+        Rectangle clip = c.clip;
+        Image image(strip(), &clip, "strip");
+        image.set_flipped(true);
+        for (std::size_t x = 0; x < c.row.size(); ++x)
+            EXPECT_EQ(hex(image._buffer->getPixel32(static_cast<int>(x), 0)), hex(c.row[x])) << x;
+        image.set_flipped(false);
+        EXPECT_EQ(hex(image._buffer->getPixel32(0, 0)), hex(strip()->getPixel32(static_cast<int>(c.clip.x), 0)));
+    }
+}
+
 TEST_F(ImageBuffer, MadeRectanglesAndCircles) {
     struct Case {
         std::function<void()> make;
@@ -426,6 +459,15 @@ TEST_F(ImageHardware, DrawingAllocatesNothingOnceWarm) {
 struct ImageScene : testing_support::OffscreenTest {
     std::shared_ptr<Engine> engine;
     platform::OffscreenBackend* backend = nullptr;
+    std::shared_ptr<graphics::atlas::TextureAtlas> turnedSheet;
+
+    /// picture() as a sheet stores it turned: a quarter turn clockwise, 4 x 6.
+    static BitmapDataPtr turnedPicture() {
+        auto b = std::make_shared<BitmapData>(4, 6, true, 0);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 4; ++x) b->setPixel32(x, y, px(y, 3 - x));
+        return b;
+    }
 
     /// The window after two frames of a small scene of images in the mode.
     std::shared_ptr<BitmapData> shoot(RenderMode mode) {
@@ -453,6 +495,32 @@ struct ImageScene : testing_support::OffscreenTest {
         add(turned, 120, 60);
         add(Image::createRect(5, 3, 0x00FF00), 10, 50);
         add(Image::createCircle(6, 0xFF0000, 0.5), 150, 20);
+        Rectangle clip(0, 0, 6, 4);
+        auto mirroredClip = std::make_shared<Image>(strip(), &clip, "strip");
+        mirroredClip->set_flipped(true);
+        add(mirroredClip, 200, 20);
+        // The picture from a region stored turned in its sheet (drawn by tiles, so HARDWARE
+        // only); BUFFER mode shows the picture itself in the same places.
+        const bool hardware = mode == RenderMode::HARDWARE;
+        if (hardware) turnedSheet = std::make_shared<graphics::atlas::TextureAtlas>(turnedPicture());
+        auto turnedOrPlain = [&](const std::string& name) {
+            if (!hardware) return std::make_shared<Image>(picture(), nullptr, name);
+            auto region = turnedSheet->defineRegion(name, Rectangle(0, 0, 4, 6));
+            region->rotated = true;
+            return std::make_shared<Image>(region, nullptr, name);
+        };
+        add(turnedOrPlain("r-upright"), 240, 20);
+        auto centred = turnedOrPlain("r-centred");
+        centred->centerOrigin();
+        add(centred, 330, 40);
+        auto quarter = turnedOrPlain("r-quarter");
+        quarter->centerOrigin();
+        quarter->angle = 90;
+        add(quarter, 270, 60);
+        auto mirrored = turnedOrPlain("r-mirrored");
+        mirrored->centerOrigin();
+        mirrored->set_flipped(true);
+        add(mirrored, 300, 20);
         backend->advance(17);
         backend->advance(17);
         const BitmapData* window = platform::Runtime::instance().lastFrame();
@@ -470,6 +538,18 @@ struct ImageScene : testing_support::OffscreenTest {
             }
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 5; ++x) probes.push_back({10 + x, 50 + y, 0xFF00FF00});
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) probes.push_back({200 + x, 20 + y, x < 2 ? 0xFF0000FFu : 0xFFFF0000u});
+        probes.push_back({206, 20, 0xFF333333});  // the clip's mirror, not the strip's
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                probes.push_back({240 + x, 20 + y, px(x, y)});
+                probes.push_back({327 + x, 38 + y, px(x, y)});
+                probes.push_back({268 + y, 62 - x, px(x, y)});
+                probes.push_back({297 + 5 - x, 18 + y, px(x, y)});
+            }
+        probes.push_back({240, 19, 0xFF333333});
+        probes.push_back({240, 24, 0xFF333333});
         probes.push_back({9, 20, 0xFF333333});
         probes.push_back({16, 20, 0xFF333333});
         pixel_probe::expectProbes(w, probes);

@@ -269,6 +269,38 @@ TEST_F(SceneLists, CreateNeverHandsOutAnEntityInUse) {
     }
 }
 
+TEST_F(SceneLists, EachClassRecyclesOnlyItsOwnEntities) {
+    // A subclass without a run-time name of its own answers its base's name.
+    struct Plain : Entity {};
+    auto makeOf = [](bool plain) -> EntityPtr {
+        return plain ? EntityPtr(std::make_shared<Plain>()) : std::make_shared<Entity>();
+    };
+    auto createOf = [](Scene& s, bool plain) -> EntityPtr {
+        return plain ? EntityPtr(s.create<Plain>(false)) : s.create<Entity>(false);
+    };
+    for (bool pooledPlain : {false, true})
+        for (bool askedPlain : {false, true}) {
+            SCOPED_TRACE(std::string(pooledPlain ? "Plain" : "Entity") + " pooled, " +
+                         (askedPlain ? "Plain" : "Entity") + " asked for");
+            auto s = std::make_shared<Scene>();
+            const EntityPtr pooled = makeOf(pooledPlain);
+            s->recycle(pooled), s->updateLists();
+            const EntityPtr made = createOf(*s, askedPlain);
+            EXPECT_EQ(typeid(*made), askedPlain ? typeid(Plain) : typeid(Entity));
+            EXPECT_EQ(made == pooled, pooledPlain == askedPlain);
+            // An entity of another class stays pooled for its own.
+            if (pooledPlain != askedPlain) {
+                EXPECT_TRUE(createOf(*s, pooledPlain) == pooled);
+            }
+        }
+    // Clearing by name empties the pools of every class of that name.
+    auto plain = makeOf(true), entity = makeOf(false);
+    scene->recycle(plain), scene->recycle(entity), scene->updateLists();
+    scene->clearRecycled(Entity::kClassName);
+    EXPECT_FALSE(createOf(*scene, true) == plain);
+    EXPECT_FALSE(createOf(*scene, false) == entity);
+}
+
 TEST_F(SceneLists, ClearRecycledEmptiesChainsSoCreateConstructs) {
     auto a = make();
     auto o = make<OtherProbe>();

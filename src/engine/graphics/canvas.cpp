@@ -11,8 +11,14 @@ namespace vantrel::graphics {
 
 namespace {
 const Member kCanvasMembers[] = {
+    reflect::field<&Canvas::angle>("angle"),
+    reflect::field<&Canvas::scale>("scale"),
+    reflect::field<&Canvas::scaleX>("scaleX"),
+    reflect::field<&Canvas::scaleY>("scaleY"),
     reflect::prop<&Canvas::get_color, &Canvas::set_color>("color"),
     reflect::prop<&Canvas::get_alpha, &Canvas::set_alpha>("alpha"),
+    reflect::getter<&Canvas::get_width>("width"),
+    reflect::getter<&Canvas::get_height>("height"),
 };
 
 /// Number of pieces of at most `step` that cover `size`, and the size of the last one.

@@ -3,10 +3,17 @@
 #include <algorithm>
 
 #include "core/failure.hpp"
+#include "core/reflect.hpp"
 
 namespace vantrel::graphics {
 
-VANTREL_DEFINE_CLASS(Graphiclist, Graphic)
+namespace {
+const Member kGraphiclistMembers[] = {
+    reflect::getter<&Graphiclist::get_count>("count"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(Graphiclist, Graphic, kGraphiclistMembers)
 
 Graphiclist::Graphiclist(const std::vector<GraphicPtr>& graphics) {
     for (const GraphicPtr& g : graphics) add(g);

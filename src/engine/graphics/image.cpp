@@ -191,8 +191,9 @@ void Image::renderAtlas(std::int32_t layer, platform::Point& point, platform::Po
             _point.x = point.x + x - sx * originX - camera.x * scrollX;
             _point.y = point.y + y - sy * originY - camera.y * scrollY;
         }
-        // Mirrored in its own box: moved right by its width, drawn leftward.
-        if (_flipped) _point.x += sx * _sourceRect.width;
+        // Mirrored in its own box: moved right by its width, drawn leftward. A rotated
+        // region's box is turned: its width is the region's height.
+        if (_flipped) _point.x += sx * (_region->rotated ? get_width() : _sourceRect.width);
         _point.x = std::floor(_point.x * fsx);
         _point.y = std::floor(_point.y * fsy);
         _region->draw(_point.x, _point.y, layer, _flipped ? -sx * fsx : sx * fsx, sy * fsy, 0, _red, _green, _blue,
@@ -315,7 +316,10 @@ void Image::updateColorTransform() {
 void Image::updateBuffer(bool clearFirst) {
     if (!_source || !_buffer) return;
     if (clearFirst) _buffer->fillRect(_bufferRect, 0);
-    _buffer->copyPixels(*_source, _sourceRect, platform::Point(0, 0));
+    // The mirror is of the whole source: the clip lies at the other end of it.
+    platform::Rectangle shown = _sourceRect;
+    if (_flipped) shown.x = _source->width() - _sourceRect.x - _sourceRect.width;
+    _buffer->copyPixels(*_source, shown, platform::Point(0, 0));
     if (_tint) _buffer->colorTransform(_bufferRect, *_tint);
 }
 

@@ -18,6 +18,9 @@ namespace {
 Value optionalText(const std::optional<std::string>& v) { return v ? Value(*v) : Value(); }
 
 const Member kTextMembers[] = {
+    reflect::field<&Text::resizable>("resizable"),
+    reflect::field<&Text::textWidth>("textWidth"),
+    reflect::field<&Text::textHeight>("textHeight"),
     reflect::prop<&Text::get_text, &Text::set_text>("text"),
     Member{"richText", false, [](const Object& o) -> Value { return static_cast<const Text&>(o).get_richText(); },
            [](Object& o, const Value& v) {

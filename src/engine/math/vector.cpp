@@ -2,6 +2,6 @@
 
 namespace vantrel::math {
 
-VANTREL_DEFINE_CLASS(Vector, Object)
+VANTREL_DEFINE_CLASS(Vector, platform::Point)
 
 }  // namespace vantrel::math

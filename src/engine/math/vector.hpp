@@ -5,7 +5,7 @@
 namespace vantrel::math {
 
 /// A 2-D vector: the platform point with the two products the separating-axis tests need.
-class Vector : public platform::Point, public Object {
+class Vector : public platform::Point {
     VANTREL_OBJECT("com.vantrel.math.Vector")
 public:
     constexpr Vector(double x = 0, double y = 0) : platform::Point(x, y) {}

@@ -2,11 +2,18 @@
 
 #include <cmath>
 
+#include "core/reflect.hpp"
 #include "engine/zod.hpp"
 
 namespace vantrel::utils {
 
-VANTREL_DEFINE_CLASS(Joystick, Object)
+namespace {
+const Member kJoystickMembers[] = {
+    reflect::prop<&Joystick::get_connected, &Joystick::set_connected>("connected"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(Joystick, Object, kJoystickMembers)
 
 bool Joystick::set_connected(bool value) {
     _timeout = value ? 3 : 0;

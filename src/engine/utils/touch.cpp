@@ -1,10 +1,23 @@
 #include "engine/utils/touch.hpp"
 
+#include "core/reflect.hpp"
 #include "engine/zod.hpp"
 
 namespace vantrel::utils {
 
-VANTREL_DEFINE_CLASS(Touch, Object)
+namespace {
+const Member kTouchMembers[] = {
+    reflect::field<&Touch::id>("id"),
+    reflect::field<&Touch::x>("x"),
+    reflect::field<&Touch::y>("y"),
+    reflect::field<&Touch::time>("time"),
+    reflect::getter<&Touch::get_pressed>("pressed"),
+    reflect::getter<&Touch::get_sceneX>("sceneX"),
+    reflect::getter<&Touch::get_sceneY>("sceneY"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(Touch, Object, kTouchMembers)
 
 Touch::Touch(double x_, double y_, std::int32_t id_) : id(id_), x(x_), y(y_) {}
 

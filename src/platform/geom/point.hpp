@@ -1,14 +1,17 @@
 #pragma once
 #include <cmath>
 
+#include "core/object.hpp"
+
 namespace platform {
 
-class Point {
+/// A position; its x and y can be read and written by name (a camera pan is a tween).
+class Point : public vantrel::Object {
+    VANTREL_OBJECT("platform.geom.Point")
 public:
     double x = 0, y = 0;
     constexpr Point() = default;
     constexpr Point(double x_, double y_) : x(x_), y(y_) {}
-    virtual ~Point() = default;
     Point(const Point&) = default;
     Point& operator=(const Point&) = default;
 

@@ -1,11 +1,19 @@
 #include "engine/graphics/atlas/atlas.hpp"
 
 #include "core/failure.hpp"
+#include "core/reflect.hpp"
 #include "engine/graphics/atlas/atlas_region.hpp"
 
 namespace vantrel::graphics::atlas {
 
-VANTREL_DEFINE_CLASS(Atlas, Object)
+namespace {
+const Member kAtlasMembers[] = {
+    reflect::getter<&Atlas::get_width>("width"),
+    reflect::getter<&Atlas::get_height>("height"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(Atlas, Object, kAtlasMembers)
 
 Atlas::Atlas(const AtlasSource& source) : _data(AtlasData::create(source)) {
     if (!_data) fail("Invalid source image.");

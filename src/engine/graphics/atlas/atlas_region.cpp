@@ -2,12 +2,21 @@
 
 #include <cmath>
 
+#include "core/reflect.hpp"
 #include "core/text_form.hpp"
-#include "platform/geom/matrix.hpp"
 
 namespace vantrel::graphics::atlas {
 
-VANTREL_DEFINE_CLASS(AtlasRegion, Object)
+namespace {
+const Member kAtlasRegionMembers[] = {
+    reflect::field<&AtlasRegion::rotated>("rotated"),
+    reflect::field<&AtlasRegion::tileIndex>("tileIndex"),
+    reflect::getter<&AtlasRegion::get_width>("width"),
+    reflect::getter<&AtlasRegion::get_height>("height"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(AtlasRegion, Object, kAtlasRegionMembers)
 
 AtlasRegion::AtlasRegion(AtlasDataPtr parent, std::int32_t tileIndex, const platform::Rectangle& rect)
     : tileIndex(tileIndex), _rect(rect), _parent(std::move(parent)) {}
@@ -19,13 +28,20 @@ void AtlasRegion::destroy() {
     parent->destroy();
 }
 
+// A rotated region is stored a quarter turn clockwise in its sheet. The tile is turned
+// back in its own frame, before the caller's transform, and its corner moved down that
+// frame by the sheet width, so the picture covers the box right of and below the drawing
+// point exactly as an upright region would, whatever the mirror, scale or angle.
+
 void AtlasRegion::drawMatrix(double tx, double ty, double a, double b, double c, double d, std::int32_t layer,
                              double red, double green, double blue, double alpha) {
     if (!_parent) return;
     if (rotated) {
-        platform::Matrix m(a, b, c, d, 0, 0);
-        m.rotate(90 * (M_PI / -180));
-        a = m.a, b = m.b, c = m.c, d = m.d;
+        tx += _rect.width * c;
+        ty += _rect.width * d;
+        // The caller's matrix times the quarter turn (u, v) -> (v, -u).
+        const double a0 = a, b0 = b;
+        a = -c, b = -d, c = a0, d = b0;
     }
     _parent->prepareTileMatrix(tileIndex, layer, tx, ty, a, b, c, d, red, green, blue, alpha);
 }
@@ -33,7 +49,13 @@ void AtlasRegion::drawMatrix(double tx, double ty, double a, double b, double c,
 void AtlasRegion::draw(double x, double y, std::int32_t layer, double scaleX, double scaleY, double angle, double red,
                        double green, double blue, double alpha) {
     if (!_parent) return;
-    if (rotated) angle += 90;
+    if (rotated) {
+        // The column that the tile's matrix gives the frame's y axis at this angle.
+        const double theta = angle * M_PI / 180;
+        x += _rect.width * std::sin(theta) * scaleX;
+        y += _rect.width * std::cos(theta) * scaleY;
+        angle += 90;
+    }
     _parent->prepareTile(tileIndex, x, y, layer, scaleX, scaleY, angle, red, green, blue, alpha);
 }
 

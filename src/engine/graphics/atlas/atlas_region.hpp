@@ -12,7 +12,8 @@ namespace vantrel::graphics::atlas {
 
 /// One rectangle of a source image registered as a tile of its atlas data: the handle
 /// through which hardware-path graphics draw. A region stored turned by 90 degrees in
-/// its sheet (`rotated`) turns its records back.
+/// its sheet (`rotated`) turns its records back, so it covers the same box at the
+/// drawing point as an upright region of its shown size.
 class AtlasRegion : public Object {
     VANTREL_OBJECT("com.vantrel.graphics.atlas.AtlasRegion")
 public:

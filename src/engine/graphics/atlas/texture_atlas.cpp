@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/failure.hpp"
 #include "core/leading_integer.hpp"
@@ -19,6 +21,21 @@ namespace {
 std::int32_t integerOf(const platform::XmlElement& e, const char* attribute) {
     const std::int64_t v = leadingInteger(e.get(attribute)).value_or(0);
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+/// The first region of the description that lacks an attribute the reader needs: its
+/// name, or a size that no earlier region leaves to carry over. Empty when none does.
+std::string missingAttribute(const std::vector<platform::XmlElement>& children) {
+    auto lacks = [](std::size_t i, const char* attribute) {
+        return "region " + std::to_string(i + 1) + " has no attribute \"" + attribute + "\"";
+    };
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (!children[i].exists("n")) return lacks(i, "n");
+        if (i > 0) continue;  // later regions may reuse the size before them
+        for (const char* size : {"w", "h"})
+            if (!children[i].exists(size)) return lacks(i, size);
+    }
+    return {};
 }
 
 }  // namespace
@@ -43,10 +60,14 @@ std::shared_ptr<TextureAtlas> TextureAtlas::loadTexturePacker(const std::string&
     const platform::Xml xml = text ? platform::Xml::parse(*text) : platform::Xml();
     const platform::XmlElement root = xml.firstElement();
     if (!root || !root.exists("imagePath")) fail("Invalid sprite sheet description: " + file);
+    // Checked before the image is taken, so a description in another layout costs nothing.
+    const std::vector<platform::XmlElement> children = root.elements();
+    if (const std::string missing = missingAttribute(children); !missing.empty())
+        fail("Invalid sprite sheet description: " + file + ": " + missing);
     auto atlas = std::make_shared<TextureAtlas>(root.get("imagePath"));
     // Sizes carry over from child to child through the shared rectangle.
     platform::Rectangle& rect = ZOD::rect;
-    for (const platform::XmlElement& child : root.elements()) {
+    for (const platform::XmlElement& child : children) {
         rect.x = integerOf(child, "x");
         rect.y = integerOf(child, "y");
         if (child.exists("w")) rect.width = integerOf(child, "w");

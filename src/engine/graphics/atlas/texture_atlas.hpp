@@ -27,7 +27,9 @@ public:
     /// Reads the XML text asset `file`: the root's `imagePath` names the image; each
     /// child element defines a region from its n, x, y, w, h and r attributes. A missing
     /// asset, text that is not XML or a root without `imagePath` fails with
-    /// "Invalid sprite sheet description: " + file.
+    /// "Invalid sprite sheet description: " + file; a region without `n`, or a first
+    /// region without `w` or `h` (later ones reuse the size before them), fails the same
+    /// way with ": region <i> has no attribute \"<name>\"" added, before the image is taken.
     static std::shared_ptr<TextureAtlas> loadTexturePacker(const std::string& file);
 };
 

@@ -1,8 +1,18 @@
 #include "engine/tweens/misc/alarm.hpp"
 
+#include "core/reflect.hpp"
+
 namespace vantrel::tweens::misc {
 
-VANTREL_DEFINE_CLASS(Alarm, Tween)
+namespace {
+const Member kAlarmMembers[] = {
+    reflect::getter<&Alarm::get_remaining>("remaining"),
+    reflect::getter<&Alarm::get_duration>("duration"),
+    reflect::getter<&Alarm::get_elapsed>("elapsed"),
+};
+}  // namespace
+
+VANTREL_DEFINE_CLASS_MEMBERS(Alarm, Tween, kAlarmMembers)
 
 Alarm::Alarm(double duration, platform::Listener complete, TweenType type)
     : Tween(duration, type, std::move(complete)) {}
