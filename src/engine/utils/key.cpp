@@ -66,8 +66,9 @@ const char* fixedName(std::int32_t code) {
 std::string Key::nameOfKey(std::int32_t code) {
     if (code == ANY) return "";
     if (code >= A && code <= Z) return std::string(1, static_cast<char>(code));
-    if (code >= F1 && code <= F15) return "F" + std::to_string(code - 111);
-    if (code >= NUMPAD_0 && code <= NUMPAD_9) return "NUMPAD " + std::to_string(code - 96);
+    // Appending rather than prefixing: g++ 12 misreads a prefix insert as an overlapping copy.
+    if (code >= F1 && code <= F15) return std::string("F").append(std::to_string(code - 111));
+    if (code >= NUMPAD_0 && code <= NUMPAD_9) return std::string("NUMPAD ").append(std::to_string(code - 96));
     if (const char* name = fixedName(code)) return name;
     return utf8(code);
 }
