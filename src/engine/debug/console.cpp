@@ -18,6 +18,7 @@
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
 #include "platform/event.hpp"
+#include "platform/font.hpp"
 #include "platform/system.hpp"
 
 namespace vantrel::debug {
@@ -82,6 +83,18 @@ std::string textOfValue(const Value& v) {
     if (auto d = std::get_if<double>(&v)) return toText(*d);
     if (auto s = std::get_if<std::string>(&v)) return *s;
     return "null";
+}
+
+// The log page's line pitch in each layout: it shows height ÷ pitch lines.
+constexpr double kNarrowLinePitch = 8.5, kWideLinePitch = 16.5;
+
+/// The (negative) leading that brings the format's lines down to the page's pitch, so
+/// that every line the page counts fits on it; 0 for a font that already fits.
+std::int32_t closeUpLeading(const platform::TextFormat& f, double pitch) {
+    const platform::FontPtr font = f.font ? platform::Font::byName(*f.font) : nullptr;
+    if (!font || !f.size) return 0;
+    const platform::Font::Metrics m = font->metrics(*f.size, false, false);
+    return std::min(0, static_cast<std::int32_t>(std::floor(pitch)) - (m.ascent + m.descent));
 }
 
 platform::SpritePtr sprite() { return std::make_shared<platform::Sprite>(); }
@@ -261,7 +274,9 @@ void Console::buildLayout(bool wide) {
     _logRead->addChild(_logReadText0);
     _logRead->addChild(_logReadText1);
     _logReadText0->set_defaultTextFormat(format(16, 0xFFFFFF));
-    _logReadText1->set_defaultTextFormat(wide ? format(16, 0xFFFFFF) : format(8, 0xFFFFFF));
+    platform::TextFormat lines = wide ? format(16, 0xFFFFFF) : format(8, 0xFFFFFF);
+    lines.leading = closeUpLeading(lines, wide ? kWideLinePitch : kNarrowLinePitch);
+    _logReadText1->set_defaultTextFormat(lines);
     _logReadText0->selectable = false;
     _logReadText0->set_width(80);
     _logReadText0->set_height(20);
@@ -273,7 +288,7 @@ void Console::buildLayout(bool wide) {
     _logBar = Rectangle(8, 24, 16, _logHeight - 8);
     _logBarGlobal = _logBar.clone();
     _logBarGlobal.y += 40;
-    _logLines = static_cast<std::int32_t>(_logHeight / (wide ? 16.5 : 8.5));
+    _logLines = static_cast<std::int32_t>(_logHeight / (wide ? kWideLinePitch : kNarrowLinePitch));
 
     // Debug read-out, bottom left.
     _sprite->addChild(_debRead);

@@ -17,6 +17,7 @@ namespace vantrel::debug {
 namespace {
 
 const std::string kConsoleFont = "font/04B_03__.ttf";
+constexpr double kLabelHeight = 22;
 
 platform::BitmapPtr bitmapOf(const std::string& id) {
     return std::make_shared<platform::Bitmap>(platform::Assets::getBitmapData(id));
@@ -56,7 +57,8 @@ VisibleLabel::VisibleLabel(const platform::TextFormat& textFormat)
     label->set_defaultTextFormat(textFormat);
     label->selectable = false;
     label->set_width(150);
-    label->set_height(14);
+    // Tall enough for the console font's 16-pixel line (14 would cut its lower half).
+    label->set_height(kLabelHeight);
     label->x = 24;
     label->y = 2;
     x = 6;

@@ -58,6 +58,12 @@ TEST_F(ConsoleTest, EnableLaysOutTheNarrowAndTheWideWindow) {
         EXPECT_EQ(k._fpsReadText->get_text().rfind("FPS: ", 0), 0u);
         EXPECT_EQ(k._entReadText->get_text(), "0 Entities");
         EXPECT_EQ(k._memReadText->get_text().rfind("Mem: ", 0) == 0, c.fpsInfoShown);
+        // The paused page: its lines are closed up to the pitch its line count assumes.
+        k.LOG.assign(200, "line");
+        k.set_paused(true);
+        k.set_debug(false);
+        const double pitch = k._logReadText1->get_textHeight() / k._logReadText1->get_numLines();
+        EXPECT_LE(pitch * k._logLines, c.logHeight) << "the page holds every line it counts";
         testing_support::stopOffscreen();
     }
 }
