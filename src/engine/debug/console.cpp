@@ -29,6 +29,7 @@ using utils::Input;
 
 namespace {
 
+constexpr double kEntityTabWidth = 100;
 constexpr std::int32_t kShift = 16, kControl = 17, kKeyA = 65;
 constexpr std::int32_t kRight = 39, kLeft = 37, kDown = 40, kUp = 38;
 
@@ -224,13 +225,10 @@ void Console::buildLayout(bool wide) {
     _sprite->addChild(_entRead);
     _entRead->addChild(_entReadText);
     _entReadText->set_defaultTextFormat(format(16, 0xFFFFFF, "right"));
-    _entReadText->set_width(100);
+    _entReadText->set_width(kEntityTabWidth);
     _entReadText->set_height(20);
     _entRead->x = w - _entReadText->get_width();
-    Graphics& eg = _entRead->graphics();
-    eg.clear();
-    eg.beginFill(0x000000, 0.5);
-    eg.drawRoundRect(0, -20, _entReadText->get_width() + 20, 40, 40, 40);
+    drawEntityTab();
 
     // Frame rate, top left.
     _sprite->addChild(_fpsRead);
@@ -852,7 +850,24 @@ void Console::updateEntityCount() {
     const ScenePtr& scene = ZOD::get_scene();
     t = std::to_string(scene ? scene->get_count() : 0);
     t += " Entities";
-    setText(*_entReadText, t);
+    if (_entReadText->get_text() == t) return;
+    _entReadText->set_text(t);
+    // A count too long for the 100-pixel tab widens it to the left rather than lose its
+    // end (up to the width of "0 Entities" the tab keeps its size).
+    const double textWidth = std::ceil(_entReadText->get_textWidth());
+    const double fit = textWidth > kEntityTabWidth ? textWidth + 2 : kEntityTabWidth;
+    if (fit != _entReadText->boxWidth()) {
+        _entReadText->set_width(fit);
+        _entRead->x = get_width() - fit;
+        drawEntityTab();
+    }
+}
+
+void Console::drawEntityTab() {
+    Graphics& g = _entRead->graphics();
+    g.clear();
+    g.beginFill(0x000000, 0.5);
+    g.drawRoundRect(0, -20, _entReadText->get_width() + 20, 40, 40, 40);
 }
 
 }  // namespace vantrel::debug

@@ -171,6 +171,7 @@ private:
     /// Sets the text only when it differs, so an unchanged read-out is not laid out again.
     static void setText(platform::TextField& field, const std::string& text);
     void setSelectable(bool value);
+    void drawEntityTab();
 
     std::string _scratch;  // reused text buffer for the per-step read-outs
     bool _debReadWide = false;

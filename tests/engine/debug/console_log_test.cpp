@@ -200,6 +200,11 @@ TEST_F(ConsoleLog, ReadOutsShowFrameRatePhaseTimesAndEntities) {
     EXPECT_EQ(k._fpsInfoText0->get_text(), "Update: 1.5ms\nRender: 2ms");
     EXPECT_EQ(k._fpsInfoText1->get_text(), "Game: 3.25ms\nSystem: 4ms");
     EXPECT_EQ(k._entReadText->get_text(), "2 Entities");
+    for (int i = 0; i < 10; ++i) addProbe("more", 10, 40);
+    k.updateEntityCount();
+    EXPECT_EQ(k._entReadText->get_text(), "12 Entities");
+    EXPECT_LE(k._entReadText->get_textWidth() + 2, k._entReadText->get_width()) << "the count is never cut";
+    EXPECT_EQ(k._entRead->x, 384 - k._entReadText->get_width());
     const std::string mem = k._memReadText->get_text();
     EXPECT_TRUE(mem.size() > 2 && mem.substr(mem.size() - 2) == "MB" && mem.rfind("Mem", 0) != 0) << mem;
 }
