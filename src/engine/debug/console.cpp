@@ -688,9 +688,9 @@ void Console::updateDebugRead() {
     t += ", ";
     t += std::to_string(static_cast<std::int64_t>(mouseY + camY));
     t += "\nCamera: ";
-    t += toText(ZOD::camera->x);
+    appendText(t, ZOD::camera->x);
     t += ", ";
-    t += toText(ZOD::camera->y);
+    appendText(t, ZOD::camera->y);
     if (SELECT_LIST.size() > 1) {
         t += "\n\nSelected: ";
         t += std::to_string(SELECT_LIST.size());
@@ -829,10 +829,10 @@ void Console::updateFPSRead() {
     setText(*_fpsReadText, t);
     auto pair = [&](const char* a, double va, const char* b, double vb) {
         t = a;
-        t += toText(va);
+        appendText(t, va);
         t += "ms\n";
         t += b;
-        t += toText(vb);
+        appendText(t, vb);
         t += "ms";
     };
     pair("Update: ", ZOD::_updateTime, "Render: ", ZOD::_renderTime);

@@ -345,7 +345,8 @@ TEST_F(DebugView, ClickingALayerRowHidesAndShowsTheLayer) {
     tap(kKeyA, 'a');
     EXPECT_EQ(selected(), std::vector<vantrel::EntityPtr>{a});
 
-    pressAt(rowX, rowY);
+    // Back on through the check box rather than the text.
+    pressAt(k._layerList->x + row->x + 8, rowY);
     release();
     EXPECT_TRUE(row->display);
     EXPECT_TRUE(scene->layerVisible(2));
