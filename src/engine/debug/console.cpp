@@ -185,22 +185,21 @@ bool Console::loadBitmaps() {
 void Console::enable(std::optional<TraceCapture> capture, std::int32_t key) {
     toggleKey = key;
     if (_enabled) return;
-    if (!loadBitmaps()) return;
+    // Without a stage (the engine is not on it yet) or the bitmaps, the console stays off
+    // and a later call tries again.
+    if (!ZOD::stage || !loadBitmaps()) return;
     _visible = true;
     _enabled = true;
-    if (ZOD::stage) ZOD::stage->addChild(_sprite);
+    ZOD::stage->addChild(_sprite);
     buildLayout(get_width() >= BIG_WIDTH_THRESHOLD);
     set_debug(true);
-    if (ZOD::stage) {
-        std::weak_ptr<Console> self = weak_from_this();
-        ZOD::stage->addEventListener(platform::Event::RESIZE, [self](platform::Event&) {
-            if (auto c = self.lock()) c->onResize();
-        });
-    }
+    std::weak_ptr<Console> self = weak_from_this();
+    ZOD::stage->addEventListener(platform::Event::RESIZE, [self](platform::Event&) {
+        if (auto c = self.lock()) c->onResize();
+    });
     onResize();
     set_paused(false);
     if (capture != TraceCapture::No) {
-        std::weak_ptr<Console> self = weak_from_this();
         setTraceHandler([self](const std::string& message, const std::vector<std::string>& extra, const PosInfos& pos) {
             if (auto c = self.lock()) {
                 c->traceLog(message, pos.className, pos.lineNumber);

@@ -44,7 +44,8 @@ public:
 
     // ---- creation, enabling, layout and modes ----
     /// Stores the key; the first successful call builds the overlay and puts it on the
-    /// stage. Missing console bitmaps leave it disabled (a later call tries again).
+    /// stage. Missing console bitmaps, or no stage yet, leave it disabled (a later call
+    /// tries again).
     virtual void enable(std::optional<TraceCapture> capture = std::nullopt, std::int32_t toggleKey = 192);
     /// The per-step work, run by the engine after the scene's update, also while paused.
     virtual void update();

@@ -302,6 +302,20 @@ TEST_F(ConsoleTest, MissingBitmapsLeaveItDisabledWithTheKeyAndALaterEnableRetrie
     EXPECT_EQ(k._sprite->parent(), ZOD::stage);
 }
 
+TEST_F(ConsoleTest, EnableBeforeTheStageExistsWaitsForALaterCall) {
+    start();
+    platform::Stage* stage = ZOD::stage;
+    ZOD::stage = nullptr;  // as before the engine is on the stage
+    Console& k = console();
+    k.enable(std::nullopt, 80);
+    EXPECT_FALSE(k._enabled);
+    EXPECT_EQ(k.toggleKey, 80);
+    ZOD::stage = stage;
+    k.enable();
+    EXPECT_TRUE(k._enabled);
+    EXPECT_EQ(k._sprite->parent(), stage);
+}
+
 TEST_F(ConsoleTest, FieldsAndPropertiesAreReachableByName) {
     startEnabled();
     Console& k = console();
