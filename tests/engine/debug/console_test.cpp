@@ -286,7 +286,7 @@ TEST_F(ConsoleTest, MissingBitmapsLeaveItDisabledWithTheKeyAndALaterEnableRetrie
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(::testing::TempDir()) / "console-no-bitmaps";
     fs::create_directories(dir);
-    std::ofstream(dir / "manifest") << "font font/04B_03__.ttf " << VANTREL_BIN_DIR << "/font/04B_03__.ttf\n";
+    std::ofstream(dir / "manifest") << "# no console bitmaps\n";
     platform::Assets::setRoot(dir.string());
     Console& k = console();
     k.enable(std::nullopt, 70);
@@ -314,6 +314,21 @@ TEST_F(ConsoleTest, EnableBeforeTheStageExistsWaitsForALaterCall) {
     k.enable();
     EXPECT_TRUE(k._enabled);
     EXPECT_EQ(k._sprite->parent(), stage);
+}
+
+TEST_F(ConsoleTest, AMissingConsoleFontFallsBackToTheDefaultFont) {
+    start();
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "console-no-font";
+    fs::create_directories(dir / "font");
+    fs::copy_file(fs::path(VANTREL_BIN_DIR) / "font/PetitaMedium.ttf", dir / "font/PetitaMedium.ttf",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(dir / "manifest") << "font font/PetitaMedium.ttf font/PetitaMedium.ttf\n";
+    platform::Assets::setRoot(dir.string());
+    ZOD::defaultFont = "font/PetitaMedium.ttf";
+    EXPECT_EQ(console()._format.font, "DejaVu Sans");
+    EXPECT_EQ(console()._layerList->_textFormat.font, "DejaVu Sans");
+    platform::Assets::setRoot(VANTREL_BIN_DIR);
 }
 
 TEST_F(ConsoleTest, FieldsAndPropertiesAreReachableByName) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/object.hpp"
+#include "core/reflect.hpp"
 #include "engine/debug/console_kit.hpp"
 #include "engine/graphic.hpp"
 #include "engine/masks/circle.hpp"
@@ -311,6 +312,10 @@ TEST_F(DebugView, LayerRowsFollowTheCountsInAscendingOrder) {
     EXPECT_EQ(list._labels.at(10)->x, 6);
     EXPECT_EQ(list._labels.at(10)->label->x, 24);
     EXPECT_EQ(std::string(list._labels.at(10)->className()), "com.vantrel.debug.LayerLabel");
+    auto& row = *list._labels.at(10);
+    EXPECT_TRUE(vantrel::reflect::set(row, "display", vantrel::Value(false)));
+    EXPECT_TRUE(row.contains(row.inactive.get()));
+    EXPECT_EQ(vantrel::reflect::get(row, "layer"), vantrel::Value(10));
     // A rebuild starts from no rows and keeps the one "Masks" row.
     auto masks = list._maskLabel;
     list.set({{3, 1}});
