@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/reflect.hpp"
 #include "core/text_form.hpp"
@@ -33,36 +32,24 @@ constexpr double kEntityTabWidth = 100;
 constexpr std::int32_t kShift = 16, kControl = 17, kKeyA = 65;
 constexpr std::int32_t kRight = 39, kLeft = 37, kDown = 40, kUp = 38;
 
-template <auto Field>
-Member flag(std::string_view name) {
-    return reflect::field<Field>(name);
-}
-
-/// A property whose getter and setter are members of Console.
-template <bool (Console::*Get)() const, bool (Console::*Set)(bool)>
-Member boolProp(std::string_view name) {
-    return Member{name, false, [](const Object& o) -> Value { return (static_cast<const Console&>(o).*Get)(); },
-                  [](Object& o, const Value& v) { (static_cast<Console&>(o).*Set)(reflect::fromValue<bool>(v)); }};
-}
-
 const Member kConsoleMembers[] = {
     reflect::field<&Console::toggleKey>("toggleKey"),
     Member{"debugDraw", false, [](const Object& o) -> Value { return static_cast<const Console&>(o).debugDraw; },
            [](Object& o, const Value& v) { static_cast<Console&>(o).set_debugDraw(reflect::fromValue<bool>(v)); }},
-    flag<&Console::_enabled>("_enabled"),
-    flag<&Console::_visible>("_visible"),
-    flag<&Console::_paused>("_paused"),
-    flag<&Console::_debug>("_debug"),
-    flag<&Console::_scrolling>("_scrolling"),
-    flag<&Console::_selecting>("_selecting"),
-    flag<&Console::_dragging>("_dragging"),
-    flag<&Console::_panning>("_panning"),
+    reflect::field<&Console::_enabled>("_enabled"),
+    reflect::field<&Console::_visible>("_visible"),
+    reflect::field<&Console::_paused>("_paused"),
+    reflect::field<&Console::_debug>("_debug"),
+    reflect::field<&Console::_scrolling>("_scrolling"),
+    reflect::field<&Console::_selecting>("_selecting"),
+    reflect::field<&Console::_dragging>("_dragging"),
+    reflect::field<&Console::_panning>("_panning"),
     reflect::field<&Console::_logHeight>("_logHeight"),
     reflect::field<&Console::_logScroll>("_logScroll"),
     reflect::field<&Console::_logLines>("_logLines"),
-    boolProp<&Console::get_visible, &Console::set_visible>("visible"),
-    boolProp<&Console::get_paused, &Console::set_paused>("paused"),
-    boolProp<&Console::get_debug, &Console::set_debug>("debug"),
+    reflect::prop<&Console::get_visible, &Console::set_visible>("visible"),
+    reflect::prop<&Console::get_paused, &Console::set_paused>("paused"),
+    reflect::prop<&Console::get_debug, &Console::set_debug>("debug"),
     reflect::getter<&Console::get_width>("width"),
     reflect::getter<&Console::get_height>("height"),
 };
@@ -201,13 +188,8 @@ void Console::enable(std::optional<TraceCapture> capture, std::int32_t key) {
     set_paused(false);
     if (capture != TraceCapture::No) {
         setTraceHandler([self](const std::string& message, const std::vector<std::string>& extra, const PosInfos& pos) {
-            if (auto c = self.lock()) {
-                c->traceLog(message, pos.className, pos.lineNumber);
-            } else {  // the console is gone: plain trace output again
-                std::string line = formatTrace(message, extra, pos);
-                std::fprintf(stdout, "%s\n", line.c_str());
-                std::fflush(stdout);
-            }
+            if (auto c = self.lock()) c->traceLog(message, pos.className, pos.lineNumber);
+            else printTraceLine(formatTrace(message, extra, pos));  // the console is gone
         });
     }
     LOG.push_back("-- Vantrel v" + ZOD::VERSION + " --");
@@ -745,8 +727,7 @@ void Console::watch(const std::vector<std::string>& names) {
 
 void Console::traceLog(const std::string& value, const std::string& className, std::optional<std::int32_t> lineNumber) {
     std::string line = className + "(" + (lineNumber ? std::to_string(*lineNumber) : std::string("null")) + "): " + value;
-    std::fprintf(stdout, "%s\n", line.c_str());
-    std::fflush(stdout);
+    printTraceLine(line);
     LOG.push_back(std::move(line));
     if (_enabled && _sprite->visible) updateLog();
 }

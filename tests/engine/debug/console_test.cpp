@@ -262,6 +262,29 @@ TEST_F(ConsoleTest, AResizeAcross420KeepsTheBuiltLayoutButMovesTheBarAndTheMemor
     EXPECT_EQ(k._logHeight, 440);
 }
 
+TEST_F(ConsoleTest, TheBackgroundIsAHalfClearBlackSheetWithTheLogoInvertedInItsCentre) {
+    startEnabled();
+    const platform::BitmapData& back = *console()._back->bitmapData;
+    ASSERT_EQ(back.width(), 384);
+    ASSERT_EQ(back.height(), 640);
+    const platform::BitmapData& logo = *console()._bmpLogo->bitmapData;
+    const int lx = (384 - logo.width()) / 2, ly = (640 - logo.height()) / 2;
+    // Drawn into itself with INVERT from a snapshot: white became black everywhere, the
+    // logo's dark strokes became light, and nothing was inverted twice.
+    for (auto [x, y] : {std::pair{0, 0}, {383, 639}, {lx - 1, ly + logo.height() / 2}}) {
+        EXPECT_EQ(back.getPixel32(x, y), 0x7F000000u) << x << ", " << y;
+    }
+    int light = 0;
+    for (int y = 0; y < logo.height(); ++y)
+        for (int x = 0; x < logo.width(); ++x) {
+            const std::uint32_t l = logo.getPixel32(x, y), b = back.getPixel32(lx + x, ly + y);
+            if (l >> 24 != 0xFF) continue;  // the logo's solid pixels
+            EXPECT_EQ(b, 0x7F000000u | (0xFFFFFF - (l & 0xFFFFFF))) << x << ", " << y;
+            ++light;
+        }
+    EXPECT_GT(light, 500);
+}
+
 TEST_F(ConsoleTest, AZeroSizeWindowBuildsNoEmptyBackground) {
     startEnabled();
     Console& k = console();
