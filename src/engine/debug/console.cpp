@@ -681,7 +681,10 @@ void Console::updateDebugRead() {
         t += e.className();
         t += " -\n";
         for (const std::string& name : WATCH_LIST) {
-            const std::optional<Value> v = reflect::getStored(e, name);
+            // The stored value; a member that the class's table keeps as a property is
+            // read through it rather than left out.
+            std::optional<Value> v = reflect::getStored(e, name);
+            if (!v) v = reflect::get(e, name);
             if (!v || std::holds_alternative<std::monostate>(*v)) continue;
             t += "\n";
             t += name;
