@@ -121,9 +121,9 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
     };
     // A picture that no longer changes and passes the check; null when none came in time
     // (the last picture is then kept as console-failed.png).
-    auto settled = [&](const std::function<bool(const BitmapData&)>& check) {
+    auto settled = [&](const std::function<bool(const BitmapData&)>& check, double seconds = 15) {
         std::shared_ptr<BitmapData> out, last;
-        x_window::poll(15, [&] {
+        x_window::poll(seconds, [&] {
             w.place(id);
             auto a = x_window::screenshot(shotFile);
             auto b = last = x_window::screenshot(shotFile);
@@ -149,11 +149,17 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
     EXPECT_EQ(countWhere(*running, w, 30, 110, 330, 460, greenish), 0) << "no outlines while running";
 
     // The real toggle key pauses into the debug view: the sheet darkens, outlines appear.
-    ASSERT_EQ(xdo(at(370, 600) + " sleep 0.2 windowfocus --sync " + id + " sleep 0.2 key grave"), 0);
-    auto paused = settled([&](const BitmapData& s) {
-        return countWhere(s, w, 30, 110, 330, 460, greenish) > 500 &&
-               countWhere(s, w, 0, 580, 20, 600, [](int r, int g, int b) { return r < 120 && g < 120 && b < 120; }) > 300;
-    });
+    // A key sent before the window has the focus is lost: then it is sent again.
+    std::shared_ptr<BitmapData> paused;
+    for (int attempt = 0; attempt < 3 && !paused; ++attempt) {
+        ASSERT_EQ(xdo(at(370, 600) + " sleep 0.2 windowfocus --sync " + id + " sleep 0.2 key grave"), 0);
+        paused = settled(
+            [&](const BitmapData& s) {
+                return countWhere(s, w, 30, 110, 330, 460, greenish) > 500 &&
+                       countWhere(s, w, 0, 580, 20, 600, [](int r, int g, int b) { return r < 120 && g < 120 && b < 120; }) > 300;
+            },
+            6);
+    }
     ASSERT_TRUE(paused) << "the toggle key did not pause into the debug view";
     const int whiteBefore = countWhere(*paused, w, 20, 160, 170, 280, whiteish);
 
@@ -172,6 +178,7 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
     save(*log, "console-output.png");
     demo.stop();
     std::remove(shotFile.c_str());
+    fs::remove(shots / "console-failed.png");
 }
 
 TEST(ConsoleRealWindow, ToggleDragAndOutputPageInARealWindow) {
