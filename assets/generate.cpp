@@ -80,6 +80,86 @@ bool backbutton(const fs::path& out) {
     return bmp.savePng(out.string());
 }
 
+// ---- The debug console's pictograms ----
+
+// A shape given by an inside test, anti-aliased by 4 × 4 samples per pixel, in one colour
+// on transparent.
+bool pictogram(const fs::path& out, int w, int h, std::uint32_t rgb, const std::function<bool(double, double)>& inside) {
+    BitmapData bmp(w, h, true, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) hits += inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
+            if (hits) bmp.setPixel32(x, y, static_cast<std::uint32_t>(hits * 255 / 16) << 24 | rgb);
+        }
+    return bmp.savePng(out.string());
+}
+
+constexpr std::uint32_t kGlyph = 0xF0F0F0;  // light, for the dark button bar
+
+bool inBox(double x, double y, double x0, double y0, double x1, double y1) { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+// Distance from (x, y) to the segment a-b.
+double toSegment(double x, double y, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(x - ax - t * dx, y - ay - t * dy);
+}
+// Inside the triangle pointing right with its back at x0, from y0 to y1, tip at x1.
+bool inPlayTriangle(double x, double y, double x0, double x1, double y0, double y1) {
+    const double mid = (y0 + y1) / 2, half = (y1 - y0) / 2;
+    return x >= x0 && x <= x1 && std::fabs(y - mid) <= half * (x1 - x) / (x1 - x0);
+}
+
+// The logo: a ring around a chevron, dark on transparent (the background multiplies it
+// onto white and then inverts it, so it ends up light on the dimmed sheet).
+bool consoleLogo(const fs::path& out) {
+    return pictogram(out, 96, 96, 0x202020, [](double x, double y) {
+        const double r = std::hypot(x - 48, y - 48);
+        const bool ring = r >= 40 && r <= 46;
+        const bool chevron = toSegment(x, y, 28, 30, 48, 70) <= 5 || toSegment(x, y, 68, 30, 48, 70) <= 5;
+        return ring || chevron;
+    });
+}
+// A magnifier: the debug view.
+bool consoleDebug(const fs::path& out) {
+    return pictogram(out, 20, 20, kGlyph, [](double x, double y) {
+        const double r = std::hypot(x - 8, y - 8);
+        return (r >= 3.5 && r <= 6) || toSegment(x, y, 12.5, 12.5, 17.5, 17.5) <= 1.6;
+    });
+}
+// Lines of text: the output log.
+bool consoleOutput(const fs::path& out) {
+    return pictogram(out, 20, 20, kGlyph, [](double x, double y) {
+        static const double ends[4] = {17, 13, 16, 10};
+        for (int i = 0; i < 4; ++i)
+            if (inBox(x, y, 3, 3 + 4 * i, ends[i], 5 + 4 * i)) return true;
+        return false;
+    });
+}
+bool consolePlay(const fs::path& out) {
+    return pictogram(out, 20, 20, kGlyph, [](double x, double y) { return inPlayTriangle(x, y, 5, 16, 3, 17); });
+}
+bool consolePause(const fs::path& out) {
+    return pictogram(out, 20, 20, kGlyph,
+                     [](double x, double y) { return inBox(x, y, 5, 3, 8.5, 17) || inBox(x, y, 11.5, 3, 15, 17); });
+}
+// One frame on: a triangle up against a bar.
+bool consoleStep(const fs::path& out) {
+    return pictogram(out, 20, 20, kGlyph,
+                     [](double x, double y) { return inPlayTriangle(x, y, 3, 12.5, 3, 17) || inBox(x, y, 13.5, 3, 16.5, 17); });
+}
+// The layer rows' check boxes, 16 × 16: an outlined box, ticked when shown.
+bool checkBox(const fs::path& out, bool ticked) {
+    return pictogram(out, 16, 16, kGlyph, [ticked](double x, double y) {
+        const bool frame = inBox(x, y, 1, 1, 15, 15) && !inBox(x, y, 2.5, 2.5, 13.5, 13.5);
+        const bool tick = ticked && (toSegment(x, y, 4, 8, 7, 11.5) <= 1.2 || toSegment(x, y, 7, 11.5, 12, 4.5) <= 1.2);
+        return frame || tick;
+    });
+}
+bool consoleVisible(const fs::path& out) { return checkBox(out, true); }
+bool consoleHidden(const fs::path& out) { return checkBox(out, false); }
+
 // ---- Sounds: mono 16-bit PCM at 44100 Hz ----
 
 using Samples = std::vector<double>;
@@ -272,6 +352,9 @@ bool music(const fs::path& out) {
 const std::map<std::string, std::function<bool(const fs::path&)>> generators = {
     {"background", background}, {"backbutton", backbutton}, {"chime", chime},
     {"back", backCue},          {"open", openCue},          {"music", music},
+    {"console_logo", consoleLogo},       {"console_debug", consoleDebug}, {"console_output", consoleOutput},
+    {"console_play", consolePlay},       {"console_pause", consolePause}, {"console_step", consoleStep},
+    {"console_visible", consoleVisible}, {"console_hidden", consoleHidden},
 };
 
 }  // namespace

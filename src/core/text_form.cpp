@@ -6,17 +6,26 @@
 
 namespace vantrel {
 
-std::string toText(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    if (v == std::trunc(v) && std::fabs(v) < 1e21) {
-        std::snprintf(buf, sizeof buf, "%.0f", v);
-        if (std::string(buf) == "-0") return "0";
-        return buf;
+void appendText(std::string& out, double v) {
+    if (std::isnan(v)) {
+        out += "NaN";
+    } else if (std::isinf(v)) {
+        out += v > 0 ? "Infinity" : "-Infinity";
+    } else if (v == std::trunc(v) && std::fabs(v) < 1e21) {
+        char buf[32];
+        const int n = std::snprintf(buf, sizeof buf, "%.0f", v);
+        out.append(v == 0 ? "0" : buf, v == 0 ? 1 : static_cast<std::size_t>(n));  // never "-0"
+    } else {
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, res.ptr);
     }
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
+}
+
+std::string toText(double v) {
+    std::string out;
+    appendText(out, v);
+    return out;
 }
 
 std::string toTextG10(double v) {

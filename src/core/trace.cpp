@@ -21,7 +21,10 @@ void trace(const std::string& message, const PosInfos& pos, const std::vector<st
         h(message, extra, pos);
         return;
     }
-    std::string line = formatTrace(message, extra, pos);
+    printTraceLine(formatTrace(message, extra, pos));
+}
+
+void printTraceLine(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -229,7 +229,8 @@ private:
     static inline std::int32_t _randomSeed = 0;
     static void advanceSeed();
     static std::string textOf(const std::string& s) { return s; }
-    static std::string textOf(const char* s) { return s; }
+    static std::string textOf(const char* s) { return s ? s : "null"; }
+    static std::string textOf(std::nullptr_t) { return "null"; }
     static std::string textOf(double v) { return toText(v); }
     static std::string textOf(bool v) { return v ? "true" : "false"; }
     template <class T>

@@ -35,7 +35,8 @@ public:
     BlendMode blendMode = BlendMode::NORMAL;
     /// Stored only.
     std::vector<std::shared_ptr<BitmapFilter>> filters;
-    /// Clips the content to the mask's drawn area (in the mask's own coordinates on the same parent).
+    /// Clips the content to the mask's drawn area (in the mask's own coordinates on the same
+    /// parent; a mask that is a child of this object moves with it).
     std::shared_ptr<DisplayObject> mask;
 
     double get_scaleX() const { return _scaleX; }

@@ -482,7 +482,11 @@ void RenderContext::renderInside(const DisplayObject& o, const Matrix& m, double
     for (const auto& child : container->children()) {
         Matrix cm = child->get_transformMatrix();
         cm.concat(m);
-        renderNode(*child, cm, alpha * child->alpha, child->blendMode, child->mask.get(), m, nullptr, false);
+        // A mask placed inside the object it masks moves with it; any other is placed on
+        // the object's parent.
+        const DisplayObject* mask = child->mask.get();
+        const Matrix& maskParent = mask && mask->parent() == child.get() ? cm : m;
+        renderNode(*child, cm, alpha * child->alpha, child->blendMode, mask, maskParent, nullptr, false);
     }
 }
 

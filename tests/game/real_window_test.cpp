@@ -2,50 +2,27 @@
 // through screenshots. The inner test runs inside xvfb-run; the outer one starts it there.
 // This is the one place that waits on the real clock: every wait is a bounded poll.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/bitmap_data.hpp"
+#include "support/x_window.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::BitmapData;
-
-std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-/// Polls every 100 ms for at most `seconds`.
-bool poll(double seconds, const std::function<bool()>& ready) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return ready();
-}
-
-struct Window {
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using x_window::Child;
+using x_window::differing;
+using x_window::output;
+using x_window::poll;
+using x_window::Window;
 
 /// Dark pixels (every channel below 80) of a rectangle in window coordinates.
 int dark(const BitmapData& shot, const Window& w, int x0, int y0, int x1, int y1) {
@@ -58,43 +35,10 @@ int dark(const BitmapData& shot, const Window& w, int x0, int y0, int x1, int y1
     return n;
 }
 
-/// Pixels of the rectangle that differ by more than 24 in a channel.
-int differing(const BitmapData& a, const BitmapData& b, const Window& w, int y0, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < w.width; ++x) {
-            const std::uint32_t p = a.getPixel(w.x + x, w.y + y), q = b.getPixel(w.x + x, w.y + y);
-            for (int s : {0, 8, 16})
-                if (std::abs(static_cast<int>(p >> s & 0xFF) - static_cast<int>(q >> s & 0xFF)) > 24) {
-                    ++n;
-                    break;
-                }
-        }
-    return n;
-}
-
-struct Child {
-    pid_t pid = -1;
-    ~Child() { stop(); }
-    void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int status = 0;
-        if (!poll(5, [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        pid = -1;
-    }
-};
-
 TEST(RealWindowInner, UnderXvfb) {
     if (!std::getenv("VELDRIM_REAL_WINDOW_INNER")) GTEST_SKIP() << "run by RealWindow under xvfb-run";
     const std::string shotFile = (fs::temp_directory_path() / ("veldrim-shot-" + std::to_string(getpid()) + ".png")).string();
-    auto screenshot = [&]() -> std::shared_ptr<BitmapData> {
-        if (std::system(("import -window root " + shotFile + " 2>/dev/null").c_str()) != 0) return nullptr;
-        return BitmapData::fromFile(shotFile);
-    };
+    auto screenshot = [&] { return x_window::screenshot(shotFile); };
 
     // The program, started from another folder, with no real sound output.
     Child game;
@@ -108,26 +52,11 @@ TEST(RealWindowInner, UnderXvfb) {
         _exit(127);
     }
 
-    std::string id;
-    ASSERT_TRUE(poll(15, [&] {
-        std::istringstream(output("xdotool search --name '^VELDRIM$' 2>/dev/null")) >> id;
-        return !id.empty();
-    })) << "no window titled VELDRIM";
+    const std::string id = x_window::findWindow("^VELDRIM$", 15);
+    ASSERT_FALSE(id.empty()) << "no window titled VELDRIM";
     // Read again while waiting: the window is placed after it first appears.
     Window w;
-    auto place = [&] {
-        std::istringstream geometry(output("xdotool getwindowgeometry --shell " + id));
-        for (std::string line; std::getline(geometry, line);) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = line.substr(0, eq);
-            const int value = std::atoi(line.c_str() + eq + 1);
-            if (key == "X") w.x = value;
-            if (key == "Y") w.y = value;
-            if (key == "WIDTH") w.width = value;
-            if (key == "HEIGHT") w.height = value;
-        }
-    };
+    auto place = [&] { w.place(id); };
     place();
     ASSERT_EQ(w.width, 384);
     ASSERT_EQ(w.height, 640);
@@ -191,11 +120,8 @@ TEST(RealWindowInner, UnderXvfb) {
 }
 
 TEST(RealWindow, TheShippedGameOpensUniverseOneUnderADrag) {
-    if (std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
-        GTEST_SKIP() << "needs xvfb-run, xdotool and imagemagick's import";
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string log = output("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' env VELDRIM_REAL_WINDOW_INNER=1 '" +
-                                   self + "' --gtest_filter=RealWindowInner.UnderXvfb 2>&1; echo \"exit=$?\"");
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs xvfb-run, xdotool and imagemagick's import";
+    const std::string log = x_window::runUnderXvfb("VELDRIM_REAL_WINDOW_INNER=1", "RealWindowInner.UnderXvfb");
     EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
     EXPECT_NE(log.find("exit=0"), std::string::npos) << log;
     EXPECT_EQ(log.find("SKIPPED"), std::string::npos) << log;

@@ -97,6 +97,19 @@ TEST(Render, AMaskClipsItsTargetAndIsNotDrawnItself) {
     }
 }
 
+TEST(Render, AMaskInsideItsTargetMovesWithIt) {
+    auto root = std::make_shared<Sprite>();
+    auto panel = box(0xFF0000, 4, 2, 10, 10);
+    auto clip = box(0x00FF00, 0, 0, 4, 4);  // the panel's own (0, 0, 4, 4)
+    panel->addChild(clip);
+    panel->mask = clip;
+    root->addChild(panel);
+    BitmapData frame(16, 16, false, kBlack);
+    frame.draw(*root);
+    pixel_probe::expectProbes(frame, {{4, 2, 0xFFFF0000}, {7, 5, 0xFFFF0000}, {8, 5, kBlack}, {5, 6, kBlack},
+                                      {2, 2, kBlack}});
+}
+
 struct BlendCase {
     BlendMode mode;
     std::uint32_t rgb;

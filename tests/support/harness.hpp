@@ -35,6 +35,15 @@ inline void stopOffscreen() {
     vantrel::ZOD::staticInit();
 }
 
+/// Runs the clock on to exactly the next rendered frame; false when none came.
+inline bool oneFrame(platform::OffscreenBackend& backend) {
+    auto& rt = platform::Runtime::instance();
+    const int before = rt.framesRendered();
+    for (int guard = 0; guard < 64 && rt.framesRendered() == before; ++guard)
+        backend.advance(rt.msUntilNext(backend.getTimer()));
+    return rt.framesRendered() != before;
+}
+
 struct OffscreenTest : ::testing::Test {
     void TearDown() override { stopOffscreen(); }
 };

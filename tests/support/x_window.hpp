@@ -1,0 +1,132 @@
+#pragma once
+// For the real-window tests: a program's window on a virtual X display, driven by xdotool
+// and seen through screenshots. The one place that waits on the real clock: every wait is
+// a bounded poll.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/bitmap_data.hpp"
+
+namespace x_window {
+
+/// What a shell command writes to standard output.
+inline std::string output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+/// Polls every 100 ms for at most `seconds`.
+inline bool poll(double seconds, const std::function<bool()>& ready) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return ready();
+}
+
+/// The first window whose title matches the pattern; empty when none within `seconds`.
+inline std::string findWindow(const std::string& titlePattern, double seconds) {
+    std::string id;
+    poll(seconds, [&] {
+        std::istringstream(output("xdotool search --name '" + titlePattern + "' 2>/dev/null")) >> id;
+        return !id.empty();
+    });
+    return id;
+}
+
+struct Window {
+    int x = 0, y = 0, width = 0, height = 0;
+    /// Reads the window's place and size again (it is placed after it first appears).
+    void place(const std::string& id) {
+        std::istringstream geometry(output("xdotool getwindowgeometry --shell " + id));
+        for (std::string line; std::getline(geometry, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") x = value;
+            if (key == "Y") y = value;
+            if (key == "WIDTH") width = value;
+            if (key == "HEIGHT") height = value;
+        }
+    }
+};
+
+/// The whole screen, through imagemagick's import; null when it fails.
+inline std::shared_ptr<platform::BitmapData> screenshot(const std::string& file) {
+    if (std::system(("import -window root " + file + " 2>/dev/null").c_str()) != 0) return nullptr;
+    return platform::BitmapData::fromFile(file);
+}
+
+/// The window's part of a screenshot.
+inline std::shared_ptr<platform::BitmapData> crop(const platform::BitmapData& shot, const Window& w) {
+    auto out = std::make_shared<platform::BitmapData>(w.width, w.height, false, 0xFF000000);
+    out->copyPixels(shot, platform::Rectangle(w.x, w.y, w.width, w.height), platform::Point(0, 0));
+    return out;
+}
+
+/// Pixels of rows [y0, y1) of the window that differ by more than 24 in a channel.
+inline int differing(const platform::BitmapData& a, const platform::BitmapData& b, const Window& w, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < w.width; ++x) {
+            const std::uint32_t p = a.getPixel(w.x + x, w.y + y), q = b.getPixel(w.x + x, w.y + y);
+            for (int s : {0, 8, 16})
+                if (std::abs(static_cast<int>(p >> s & 0xFF) - static_cast<int>(q >> s & 0xFF)) > 24) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+/// A child process, ended (politely, then not) when the test is done with it.
+struct Child {
+    pid_t pid = -1;
+    ~Child() { stop(); }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        if (!poll(5, [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        pid = -1;
+    }
+};
+
+/// The tools every real-window test needs.
+inline bool toolsPresent() {
+    return std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null") ==
+           0;
+}
+
+/// Runs one test of this very program inside xvfb-run with `env` set; its output with
+/// "exit=<status>" appended.
+inline std::string runUnderXvfb(const std::string& env, const std::string& filter) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "cannot read /proc/self/exe";
+    self[n] = '\0';
+    return output("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' env " + env + " '" + std::string(self) +
+                  "' --gtest_filter=" + filter + " 2>&1; echo \"exit=$?\"");
+}
+
+}  // namespace x_window
