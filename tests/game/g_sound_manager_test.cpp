@@ -99,7 +99,7 @@ TEST_F(SoundManagerTest, MusicStartsOneLoopHoweverOftenItIsCalled) {
     const auto info = audio.play(0).info;
     EXPECT_EQ(info.sound, "audio/music.wav");
     EXPECT_TRUE(info.music);
-    EXPECT_LT(info.loops, 0);
+    EXPECT_EQ(info.loops, platform::Sound::ENDLESS);
     EXPECT_DOUBLE_EQ(info.transform.volume, 0.3);
     EXPECT_EQ(audio.playing(), 1u);
     // The one-shot cues around it neither stop nor restart it.
