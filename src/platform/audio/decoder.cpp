@@ -34,12 +34,22 @@ struct SdlFree {
 /// Bytes allocated by SDL (or for it), so the converter may grow them in place.
 using SdlBytes = std::unique_ptr<Uint8, SdlFree>;
 
+/// Grows the bytes to `room` (their contents kept, the rest left unfilled); false when
+/// there is no memory for it, the bytes unchanged.
+bool grow(SdlBytes& bytes, std::size_t room) {
+    auto* grown = static_cast<Uint8*>(SDL_realloc(bytes.get(), room));
+    if (!grown) return false;
+    (void)bytes.release();
+    bytes.reset(grown);
+    return true;
+}
+
 /// Samples of any SDL format, channel count and rate to the mixer's format, converted in
 /// `buffer` (grown to the room the converter needs) and copied out once. The whole
 /// buffer goes through one SDL_AudioCVT: SDL 2.26's audio stream keeps the resampler's
 /// tail back even after a flush, which would shorten every resampled sound.
 Samples convert(SDL_AudioFormat format, int channels, int rate, SdlBytes buffer, std::size_t bytes,
-               std::string* error) {
+                std::string* error) {
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(channels), rate, AUDIO_F32SYS, 2, kRate) < 0)
         return failed<Samples>(error, std::string("unsupported sample format (") + SDL_GetError() + ")");
@@ -49,11 +59,8 @@ Samples convert(SDL_AudioFormat format, int channels, int rate, SdlBytes buffer,
     const auto mult = static_cast<std::size_t>(std::max(1, cvt.len_mult));
     if (whole > static_cast<std::size_t>(INT32_MAX) / mult) return failed<Samples>(error, "the sound is too long");
     if (cvt.needed) {
-        auto* grown = static_cast<Uint8*>(SDL_realloc(buffer.get(), whole * mult));
-        if (!grown) return failed<Samples>(error, "not enough memory to convert the samples");
-        (void)buffer.release();
-        buffer.reset(grown);
-        cvt.buf = grown;
+        if (!grow(buffer, whole * mult)) return failed<Samples>(error, "not enough memory to convert the samples");
+        cvt.buf = buffer.get();
         cvt.len = static_cast<int>(whole);
         if (SDL_ConvertAudio(&cvt) != 0)
             return failed<Samples>(error, std::string("cannot convert the samples (") + SDL_GetError() + ")");
@@ -125,6 +132,17 @@ std::optional<WavLayout> walkWav(std::istream& in, std::uint64_t size, std::stri
     return data;
 }
 
+/// SDL would allocate what a truncated data chunk claims: it reads instead a copy of the
+/// file whose lengths agree with what the file holds. Empty when it cannot be read.
+std::vector<unsigned char> heldCopy(std::istream& in, std::uint64_t size, const WavLayout& layout) {
+    if (size > INT32_MAX) return {};
+    std::vector<unsigned char> held(static_cast<std::size_t>(size));
+    if (!readAt(in, 0, held.data(), held.size())) return {};
+    putLe32(held.data() + 4, size - 8);
+    putLe32(held.data() + layout.dataAt + 4, layout.present);
+    return held;
+}
+
 class WavFile : public SoundFile {
 public:
     WavFile(SDL_AudioSpec spec, SdlBytes samples, std::size_t bytes)
@@ -138,22 +156,15 @@ public:
         const auto layout = walkWav(in, size, error);
         if (!layout) return nullptr;
         if (layout->present == 0) return std::make_unique<WavFile>(SDL_AudioSpec{}, nullptr, 0);
-        SDL_RWops* rw = nullptr;
-        std::vector<unsigned char> image;
+        std::vector<unsigned char> held;
         if (layout->truncated()) {
-            // SDL would allocate what the chunk claims; it is handed what the file holds,
-            // with the lengths made to agree.
             diagnose(path + ": the WAV file is truncated (its data chunk claims " + std::to_string(layout->claimed) +
                      " bytes, " + std::to_string(layout->present) + " are present); playing what it holds");
-            image.resize(static_cast<std::size_t>(size));
-            if (!readAt(in, 0, image.data(), image.size()))
-                return failed<Opened>(error, "cannot read the WAV file");
-            putLe32(image.data() + 4, size - 8);
-            putLe32(image.data() + layout->dataAt + 4, layout->present);
-            rw = SDL_RWFromConstMem(image.data(), static_cast<int>(std::min<std::uint64_t>(size, INT32_MAX)));
-        } else {
-            rw = SDL_RWFromFile(path.c_str(), "rb");
+            held = heldCopy(in, size, *layout);
+            if (held.empty()) return failed<Opened>(error, "cannot read the WAV file");
         }
+        SDL_RWops* rw = held.empty() ? SDL_RWFromFile(path.c_str(), "rb")
+                                     : SDL_RWFromConstMem(held.data(), static_cast<int>(held.size()));
         if (!rw) return failed<Opened>(error, std::string("cannot open the WAV file (") + SDL_GetError() + ")");
         SDL_AudioSpec spec;
         Uint8* buffer = nullptr;
@@ -190,7 +201,9 @@ public:
         std::call_once(once, [] { mpg123_init(); });
         int err = MPG123_OK;
         Mpg123Handle mh(mpg123_new(nullptr, &err), mpg123_delete);
-        if (!mh) return failed<Opened>(error, std::string("cannot start the MP3 decoder (") + mpg123_plain_strerror(err) + ")");
+        if (!mh)
+            return failed<Opened>(error,
+                                  std::string("cannot start the MP3 decoder (") + mpg123_plain_strerror(err) + ")");
         mpg123_param(mh.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
         // 16-bit output at whatever rate the stream has; SDL converts from there.
         mpg123_format_none(mh.get());
@@ -215,10 +228,7 @@ public:
         while (true) {
             if (room - size < 16384) {
                 room = std::max<std::size_t>(2 * room, 1 << 16);
-                auto* grown = static_cast<Uint8*>(SDL_realloc(bytes.get(), room));
-                if (!grown) return failed<Samples>(error, "not enough memory to decode the MP3 file");
-                (void)bytes.release();
-                bytes.reset(grown);
+                if (!grow(bytes, room)) return failed<Samples>(error, "not enough memory to decode the MP3 file");
             }
             std::size_t done = 0;
             const int r = mpg123_read(_mh.get(), bytes.get() + size, room - size, &done);
@@ -232,7 +242,9 @@ public:
                 if (again != _rate || ch != _channels) break;
                 continue;
             }
-            if (r != MPG123_OK) return failed<Samples>(error, std::string("cannot decode the MP3 file (") + mpg123_strerror(_mh.get()) + ")");
+            if (r != MPG123_OK)
+                return failed<Samples>(error,
+                                       std::string("cannot decode the MP3 file (") + mpg123_strerror(_mh.get()) + ")");
         }
         if (size == 0) return failed<Samples>(error, "not a readable MP3 file (no audio frames)");
         return convert(AUDIO_S16SYS, _channels, static_cast<int>(_rate), std::move(bytes), size, error);
@@ -254,7 +266,8 @@ bool endsWith(const std::string& path, const char* extension) {
 /// name does, and a name that claims neither is tried as MP3.
 bool claimsWav(const std::string& path, const unsigned char* head, std::size_t got) {
     if (got >= 4 && std::memcmp(head, "RIFF", 4) == 0) return true;
-    const bool mp3 = (got >= 3 && std::memcmp(head, "ID3", 3) == 0) || (got >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
+    const bool mp3 =
+        (got >= 3 && std::memcmp(head, "ID3", 3) == 0) || (got >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
     return !mp3 && endsWith(path, ".wav");
 }
 
