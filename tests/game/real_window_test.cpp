@@ -76,15 +76,19 @@ int differing(const BitmapData& a, const BitmapData& b, const Window& w, int y0,
 struct Child {
     pid_t pid = -1;
     ~Child() { stop(); }
-    void stop() {
-        if (pid <= 0) return;
+    /// Asks the program to quit as the desktop would; its exit status, or -1 when it had
+    /// to be killed.
+    int stop() {
+        if (pid <= 0) return -1;
         kill(pid, SIGTERM);
         int status = 0;
-        if (!poll(5, [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+        const bool ended = poll(5, [&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        if (!ended) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
         }
         pid = -1;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
 
@@ -186,7 +190,7 @@ TEST(RealWindowInner, UnderXvfb) {
     int apart = -1;
     EXPECT_TRUE(settled([&](const BitmapData& b) { return (apart = differing(*rest, b, w, 0, 640)) < 30; }))
         << "universe 1 did not come back to rest: " << apart << " pixels differ";
-    game.stop();
+    EXPECT_EQ(game.stop(), 0) << "a quit from the desktop ends the window's game with status 0";
     std::remove(shotFile.c_str());
 }
 
