@@ -1,12 +1,12 @@
 #include "game/application_main.hpp"
 
 #include "core/failure.hpp"
+#include "engine/sfx.hpp"
 #include "engine/utils/input.hpp"
 #include "engine/zod.hpp"
 #include "game/g.hpp"
 #include "game/main.hpp"
 #include "game/sound_manager.hpp"
-#include "engine/sfx.hpp"
 #include "platform/assets.hpp"
 #include "platform/lib.hpp"
 #include "platform/sound.hpp"
