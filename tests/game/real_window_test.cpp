@@ -107,6 +107,11 @@ TEST(RealWindowInner, UnderXvfb) {
     if (game.pid == 0) {
         unsetenv("SDL_VIDEODRIVER");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Under X11, SDL opens libdbus, whose process-wide state only dbus_shutdown frees
+        // and nothing here owns: a sanitized build checks every other fault, and the quit
+        // test checks for leaks without X11.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         if (chdir("/") != 0) _exit(126);
         execl(VANTREL_BIN_DIR "/veldrim", "veldrim", static_cast<char*>(nullptr));
         _exit(127);
