@@ -4,8 +4,9 @@ BUILD ?= build/release
 TEST_BUILD ?= build/test
 ASAN_BUILD ?= build/asan
 BENCH_BUILD ?= build/bench
+CLANG_BUILD ?= build/clang
 
-.PHONY: deps run build test test-asan bench clean
+.PHONY: deps run build test test-asan check-clang bench clean
 
 deps:
 	./scripts/deps.sh
@@ -27,6 +28,12 @@ test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
+
+# The whole tree, tests included, must also build warning-free with clang.
+check-clang: deps
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O0 -Werror" -DVANTREL_BENCH=OFF
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF -DVANTREL_BENCH=ON

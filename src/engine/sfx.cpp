@@ -136,27 +136,36 @@ void Sfx::onComplete(Event& event) {
                 if (!self) return;
                 Sfx& sfx = **self;
                 if (fromChannel && (!sfx._channel || from.lock() != sfx._channel)) return;
-                sfx.handleComplete();
+                sfx.handleComplete(fromChannel);
             });
         return;
     }
     if (event.target && event.target != _channel.get()) return;
-    handleComplete();
+    handleComplete(event.target != nullptr);
 }
 
-void Sfx::handleComplete() {
-    if (_looping) loop(_volume, _pan);
-    else stop();
+void Sfx::handleComplete(bool fromChannel) {
+    if (!_looping) stop();
+    else if (fromChannel && _channel && _channel->running()) continueLoop();
+    else loop(_volume, _pan);
     _position = 0;
     // A copy: the callback may destroy this Sfx, and with it the member.
     if (auto callback = complete) callback();
+}
+
+void Sfx::continueLoop() {
+    // The restart of loop(), except that the playback already went on from the start in
+    // the mixer: the sound moves to the end of its group and takes the group's values.
+    removePlaying();
+    addPlaying();
+    reapplyGroup();
 }
 
 void Sfx::resume() {
     if (!_sound) return;
     // A playing sound would otherwise keep its old channel running, unlisted and unstoppable.
     if (_channel) stop();
-    _channel = _sound->play(_position, _looping ? -1 : 0, _transform);
+    _channel = _sound->play(_position, _looping ? platform::Sound::ENDLESS : 0, _transform);
     if (_channel) started();
     _position = 0;
 }
@@ -180,7 +189,7 @@ void Sfx::play(double volume, double pan, bool loop) {
     _volume = nonNegative(volume);
     _filteredPan = _transform.pan = unitPan(getPan(_type) + _pan);
     _filteredVol = _transform.volume = nonNegative(getVolume(_type) * _volume);
-    _channel = _sound->play(0, loop ? -1 : 0, _transform);
+    _channel = _sound->play(0, loop ? platform::Sound::ENDLESS : 0, _transform);
     if (_channel) started();
     _looping = loop;
     _position = 0;

@@ -32,7 +32,8 @@ public:
     Sfx(const Sfx&) = delete;
     Sfx& operator=(const Sfx&) = delete;
 
-    /// Called at every end of playback, also at each restart of a looping sound.
+    /// Called at every end of playback, also at each restart of a looping sound. A loop
+    /// plays on in the mixer without a gap; its restart here takes over that playback.
     std::function<void()> complete;
 
     /// Seconds.
@@ -93,7 +94,9 @@ private:
     void started();
     /// The group's current values into the transform, sent when they changed.
     void reapplyGroup();
-    void handleComplete();
+    /// fromChannel: reported by the channel, which (when looping) already went on from the start.
+    void handleComplete(bool fromChannel);
+    void continueLoop();
     platform::ListenerId _completeListener = 0;
     /// Watched by completions queued from other threads: expires with this Sfx.
     std::shared_ptr<Sfx*> _self = std::make_shared<Sfx*>(this);

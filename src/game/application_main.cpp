@@ -1,12 +1,15 @@
 #include "game/application_main.hpp"
 
 #include "core/failure.hpp"
+#include "engine/sfx.hpp"
 #include "engine/utils/input.hpp"
 #include "engine/zod.hpp"
 #include "game/g.hpp"
 #include "game/main.hpp"
 #include "game/sound_manager.hpp"
+#include "platform/assets.hpp"
 #include "platform/lib.hpp"
+#include "platform/sound.hpp"
 #include "platform/system.hpp"
 
 using platform::Lib;
@@ -39,13 +42,24 @@ void ApplicationMain::onWindowReady() {
 }
 
 int ApplicationMain::run() {
+    int status = 0;
     try {
         staticInit();
         main();
-        return 0;
     } catch (const std::exception& e) {
         // Reported as a failure, not as success.
         platform::System::showMessageBox("Error", e.what());
-        return 1;
+        status = 1;
     }
+    teardown();
+    return status;
+}
+
+void ApplicationMain::teardown() {
+    Lib::shutdown();
+    SoundManager::staticInit();
+    vantrel::Sfx::staticInit();
+    platform::Sound::awaitDecoding();
+    vantrel::ZOD::staticInit();
+    platform::Assets::reset();
 }

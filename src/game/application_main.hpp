@@ -11,7 +11,11 @@ public:
     static void main();
     /// Called once the window and its stage exist.
     static void onWindowReady();
-    /// The whole program: static state and main inside the failure guard. Returns the
-    /// exit status (1 when a failure reached it).
+    /// The whole program: static state and main inside the failure guard, then the
+    /// teardown. Returns the exit status (1 when a failure reached it).
     static int run();
+    /// Releases what the run built, in order, while everything it uses still exists: the
+    /// display list with the engine, then the window, then the sounds, the engine's
+    /// registries and the asset caches.
+    static void teardown();
 };

@@ -22,7 +22,9 @@ public:
     /// The start of the game.
     static inline std::shared_ptr<vantrel::Sfx> fy;
 
-    /// Creates the four sounds. A missing or unreadable file leaves that sound silent.
+    /// Creates the four sounds. A missing or unreadable file leaves that sound silent (with
+    /// its diagnostic at once, the music's too, though the music is decoded on a worker
+    /// thread so that the first frame does not wait for it).
     static void initSounds();
     static void playFY();
     static void playBack();

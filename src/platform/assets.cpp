@@ -102,9 +102,10 @@ BitmapDataPtr Assets::getBitmapData(const std::string& id, bool useCache) {
         diagnose("no image asset \"" + id + "\"");
         return nullptr;
     }
-    auto bmp = BitmapData::fromFile(entry->path);
+    std::string why;
+    auto bmp = BitmapData::fromFile(entry->path, &why);
     if (!bmp) {
-        diagnose("cannot read the image \"" + id + "\" from " + entry->path);
+        diagnose("cannot read the image \"" + id + "\" from " + entry->path + (why.empty() ? "" : ": " + why));
         return nullptr;
     }
     if (useCache) cache[id] = bmp;

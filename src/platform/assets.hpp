@@ -27,7 +27,8 @@ public:
     static std::optional<AssetEntry> find(const std::string& id);
     static BitmapDataPtr getBitmapData(const std::string& id, bool useCache = true);
     static std::optional<std::string> getText(const std::string& id);
-    /// A decoded sound of kind sound or music (music marks it as such).
+    /// A sound of kind sound or music (music marks it as such). The file is checked at once;
+    /// music, which is long, is decoded on a worker thread (Sound::load).
     static std::shared_ptr<Sound> getSound(const std::string& id, bool useCache = true);
     /// A font of kind font (defined with the text fields in font.cpp; fonts stay loaded).
     static std::shared_ptr<Font> getFont(const std::string& id);

@@ -9,6 +9,7 @@
 
 #include "core/int_conv.hpp"
 #include "platform/display_object.hpp"
+#include "platform/image_limits.hpp"
 #include "platform/render_context.hpp"
 
 namespace platform {
@@ -190,7 +191,11 @@ void BitmapData::dispose() {
     touch();
 }
 
-std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path) {
+std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path, std::string* why) {
+    if (auto refused = oversizedImage(path)) {
+        if (why) *why = std::move(*refused);
+        return nullptr;
+    }
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) return nullptr;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);

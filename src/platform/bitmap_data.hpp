@@ -70,8 +70,9 @@ public:
     std::uint64_t version() const { return _version; }
     void touch() { ++_version; }
 
-    /// Loads a PNG (any colour type); null when it cannot be read.
-    static std::shared_ptr<BitmapData> fromFile(const std::string& path);
+    /// Loads a PNG (any colour type); null, with the reason in *why when known, when it
+    /// cannot be read or declares a size beyond the limits of image_limits.hpp.
+    static std::shared_ptr<BitmapData> fromFile(const std::string& path, std::string* why = nullptr);
     /// Writes a PNG; false when it cannot be written.
     bool savePng(const std::string& path) const;
 

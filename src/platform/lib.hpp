@@ -53,7 +53,8 @@ public:
     /// offscreen one.
     static void useBackend(std::unique_ptr<Backend> backend);
     static Backend* backend();
-    /// Forgets the window, stage and backend (tests).
+    /// Forgets the display list, the stage and then the backend with its window (the
+    /// process's teardown; tests start again from a clean state with it).
     static void shutdown();
 };
 

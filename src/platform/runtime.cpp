@@ -19,7 +19,9 @@
 namespace platform {
 
 Runtime& Runtime::instance() {
-    static Runtime rt;
+    // Never destroyed: a display object held in static storage anywhere may still forget
+    // itself here at exit. What it holds is released, in order, by teardown().
+    static Runtime& rt = *new Runtime();
     return rt;
 }
 

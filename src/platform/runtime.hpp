@@ -19,12 +19,15 @@ class Timer;
 
 class Runtime {
 public:
-    /// The process's runtime; exists before any window (display objects register with it).
+    /// The process's runtime; exists before any window (display objects register with it)
+    /// and is never destroyed.
     static Runtime& instance();
 
     /// Builds the stage and the root sprite for a window of that request.
     void setup(const WindowRequest& request, Backend* backend);
-    /// Drops the stage, root and backend link (tests start again from a clean state).
+    /// Drops the stage, root (and so the display list) and backend link, and the queued
+    /// work, while every list a display object leaves is still there (the process's
+    /// teardown; tests start again from a clean state with it).
     void teardown();
     Stage* stage() const { return _stage.get(); }
     const std::shared_ptr<Sprite>& root() const { return _root; }

@@ -43,10 +43,13 @@ void SoundChannel::reportEnded(std::shared_ptr<SoundChannel> channel) {
     Runtime::instance().postToMainThread([channel = std::move(channel)] { channel->ended(); });
 }
 
+bool SoundChannel::running() const { return !_stopped && !_ended && _voice && !_voice->ended(); }
+
 void SoundChannel::ended() {
     // Stopped (replaced by a new play, or by stop) before the frame came: dropped.
     if (_stopped || _ended) return;
-    _ended = true;
+    // An endless playback reports every pass and goes on, unless it could not loop.
+    if (!_voice || !_voice->endless || _voice->ended()) _ended = true;
     auto keep = shared_from_this();
     Event e(Event::SOUND_COMPLETE);
     dispatchEvent(e);

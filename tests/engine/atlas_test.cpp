@@ -82,7 +82,7 @@ TEST_F(AtlasTest, GridCutsRowMajorIgnoringSpacingInTheCounts) {
 TEST_F(AtlasTest, ZeroTileSizesAreRefusedBeforeAnythingIsCounted) {
     image(100, 50);
     for (auto [w, h] : {std::pair{0, 16}, std::pair{16, 0}}) {
-        EXPECT_EQ(failureOf([&] { TileAtlas("sheet", w, h); }), "Illegal tile size, sizes cannot be 0.");
+        EXPECT_EQ(failureOf([w = w, h = h] { TileAtlas("sheet", w, h); }), "Illegal tile size, sizes cannot be 0.");
         EXPECT_FALSE(AtlasData::getAtlasDataByName("sheet"));
     }
     // prepareTiles itself divides by 0 harmlessly.

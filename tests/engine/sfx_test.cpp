@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/failure.hpp"
 #include "engine/engine.hpp"
@@ -228,7 +230,7 @@ TEST_F(SfxTest, StopSavesThePositionAndResumeContinuesFromIt) {
     audio->render(100);
     looping.stop();
     looping.resume();
-    EXPECT_EQ(last().info.loops, -1);
+    EXPECT_EQ(last().info.loops, platform::Sound::ENDLESS);
 }
 
 TEST_F(SfxTest, ResumeOnAPlayingSoundStopsTheCurrentChannelFirst) {
@@ -269,20 +271,68 @@ TEST_F(SfxTest, ALoopCompletesAndRestartsAtEveryPass) {
     for (int pass = 1; pass <= 3; ++pass) {
         // Alternately the mixed end of the pass and an end reported on demand.
         if (pass % 2) audio->render(500);
-        else audio->finish(audio->count() - 1);
+        else audio->finish(0);
         EXPECT_EQ(completes, pass);
         EXPECT_TRUE(s.get_playing());
-        ASSERT_EQ(audio->count(), static_cast<std::size_t>(pass + 1));
+        // The restart takes over the playback that went on in the mixer.
+        ASSERT_EQ(audio->count(), 1u);
         const auto p = last();
         EXPECT_EQ(p.info.startMs, 0);
-        EXPECT_EQ(p.info.loops, -1);
+        EXPECT_EQ(p.info.loops, platform::Sound::ENDLESS);
         EXPECT_DOUBLE_EQ(p.info.transform.volume, 0.6);
         EXPECT_DOUBLE_EQ(p.info.transform.pan, -0.3);
         EXPECT_EQ(audio->playing(), 1u);
         EXPECT_EQ(listed(""), 1u);
         EXPECT_EQ(s.get_volume(), 0.6);
         EXPECT_EQ(s.get_pan(), -0.3);
+        EXPECT_EQ(s.get_position(), 0);
     }
+    EXPECT_TRUE(s.stop());
+    EXPECT_TRUE(last().voice->stopped());
+    audio->render(1000);
+    EXPECT_EQ(completes, 3);
+}
+
+TEST_F(SfxTest, ALoopIsSampleExactAcrossItsSeamsWhateverTheFrameTiming) {
+    // Every frame of the sound is told apart by its value.
+    constexpr int kFrames = 1000;
+    auto pcm = std::make_shared<platform::audio::Pcm>();
+    for (int i = 0; i < kFrames; ++i) {
+        pcm->samples.push_back((i + 1) / 2048.0f);
+        pcm->samples.push_back(-(i + 1) / 4096.0f);
+    }
+    Sfx s(std::make_shared<platform::Sound>(pcm, "seamless", true), counter());
+    s.loop();
+    // Buffers of the output's thread, in milliseconds, and how many frames run after each:
+    // none (the main thread late), one, or several.
+    const std::pair<double, int> steps[] = {{7, 0}, {30, 1}, {1, 0}, {50, 2}, {23, 0}, {11, 0}, {40, 1}, {3, 3}, {64, 0}};
+    std::vector<float> heard;
+    for (int round = 0; round < 3; ++round)
+        for (const auto& [ms, frames] : steps) {
+            std::thread([&, ms = ms] { audio->render(ms); }).join();
+            const auto mix = audio->lastMix();
+            heard.insert(heard.end(), mix.begin(), mix.end());
+            for (int f = 0; f < frames; ++f) nextFrame();
+        }
+    nextFrame();
+    const std::size_t total = heard.size() / 2;
+    ASSERT_GT(total, 5u * kFrames);
+    for (std::size_t k = 0; k < total; ++k) {
+        const std::size_t i = k % kFrames;
+        ASSERT_EQ(heard[2 * k], pcm->samples[2 * i]) << "frame " << k;
+        ASSERT_EQ(heard[2 * k + 1], pcm->samples[2 * i + 1]) << "frame " << k;
+    }
+    EXPECT_EQ(completes, static_cast<int>(total / kFrames)) << "one completion per pass";
+    EXPECT_EQ(audio->count(), 1u);
+    EXPECT_TRUE(s.get_playing());
+    EXPECT_EQ(listed(""), 1u);
+    // A stop still stops, also with a pass end queued.
+    std::thread([&] { audio->render(50); }).join();
+    EXPECT_TRUE(s.stop());
+    nextFrame();
+    EXPECT_EQ(completes, static_cast<int>(total / kFrames));
+    audio->render(100);
+    EXPECT_EQ(audio->lastMix(), std::vector<float>(2 * 4410, 0.0f));
 }
 
 TEST_F(SfxTest, ACompletionFromAnotherThreadIsHandledOnTheNextFrameEvenWhilePaused) {
@@ -305,8 +355,9 @@ TEST_F(SfxTest, ACompletionFromAnotherThreadIsHandledOnTheNextFrameEvenWhilePaus
     EXPECT_EQ(audio->count(), 2u);
     nextFrame();
     EXPECT_EQ(completes, 2);
-    EXPECT_EQ(audio->count(), 3u);
+    EXPECT_EQ(audio->count(), 2u) << "the loop goes on in the same playback";
     EXPECT_TRUE(looping.get_playing());
+    EXPECT_EQ(audio->playing(), 1u);
 }
 
 TEST_F(SfxTest, ACompletionFromAReplacedChannelIsDropped) {

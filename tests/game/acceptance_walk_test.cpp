@@ -132,7 +132,7 @@ TEST_F(AcceptanceWalk, EveryUniverseIsReachedAndLeftWithRealGestures) {
     ASSERT_EQ(played("audio/music.wav"), 1);
     for (const auto& p : backend->audio().plays())
         if (p.info.sound == "audio/music.wav") {
-            EXPECT_LT(p.info.loops, 0);
+            EXPECT_EQ(p.info.loops, platform::Sound::ENDLESS);
             EXPECT_DOUBLE_EQ(p.info.transform.volume, 0.3);
             EXPECT_FALSE(p.voice->stopped());
         }

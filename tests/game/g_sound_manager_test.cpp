@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "engine/sfx.hpp"
@@ -99,7 +102,7 @@ TEST_F(SoundManagerTest, MusicStartsOneLoopHoweverOftenItIsCalled) {
     const auto info = audio.play(0).info;
     EXPECT_EQ(info.sound, "audio/music.wav");
     EXPECT_TRUE(info.music);
-    EXPECT_LT(info.loops, 0);
+    EXPECT_EQ(info.loops, platform::Sound::ENDLESS);
     EXPECT_DOUBLE_EQ(info.transform.volume, 0.3);
     EXPECT_EQ(audio.playing(), 1u);
     // The one-shot cues around it neither stop nor restart it.
@@ -137,6 +140,58 @@ TEST_F(SoundManagerTest, WithoutSoundsOrAnOutputEveryCueIsSilent) {
     audio.setAvailable(true);
     SoundManager::music();
     EXPECT_TRUE(SoundManager::zik->get_playing());
+}
+
+// The music is checked when the sounds are made, even though it is decoded on a worker
+// thread: a missing or broken file is reported at once, naming it, and stays silent.
+TEST_F(SoundManagerTest, AMissingOrBrokenMusicFileIsReportedWhenTheSoundsAreMade) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> bytes;  // none: missing
+        const char* fault;
+    } rows[] = {{"missing", {}, "cannot open"},
+                {"broken", std::string("RIFF\x0b\0\0\0WAVEnothing", 19), "has no format chunk"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        sound_fixtures::SoundFolder folder;
+        if (r.bytes) std::ofstream(folder.file("audio/music.wav"), std::ios::binary) << *r.bytes;
+        folder.list("music", "audio/music.wav");
+        folder.install();
+        ::testing::internal::CaptureStderr();
+        SoundManager::initSounds();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("\"audio/music.wav\" from " + folder.file("audio/music.wav").string() + ": "),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find(r.fault), std::string::npos) << err;
+        SoundManager::music();
+        EXPECT_FALSE(SoundManager::zik->get_playing());
+        EXPECT_EQ(backend->audio().count(), 0u);
+    }
+}
+
+// The game's own music, decoded on a worker thread, loops from its first sample: what the
+// output hears across the seam is the end of the file followed by its beginning.
+TEST_F(SoundManagerTest, TheGamesMusicLoopsAcrossItsSeamWithoutAGap) {
+    SoundManager::initSounds();
+    SoundManager::music();
+    auto& audio = backend->audio();
+    ASSERT_EQ(audio.count(), 1u);
+    const auto voice = audio.play(0).voice;
+    voice->pcm->await();
+    const auto& samples = voice->pcm->samples;
+    const std::int64_t frames = voice->pcm->frames();
+    EXPECT_NEAR(SoundManager::zik->get_length(), 40, 0.01);
+    voice->frame.store(frames - 441);  // 10 ms before the seam
+    audio.render(20);
+    const auto heard = audio.lastMix();
+    ASSERT_EQ(heard.size(), 2u * 882);
+    for (std::size_t k = 0; k < 882; ++k) {
+        const std::size_t at = (static_cast<std::size_t>(frames) - 441 + k) % static_cast<std::size_t>(frames);
+        ASSERT_FLOAT_EQ(heard[2 * k], samples[2 * at] * 0.3f) << k;
+    }
+    EXPECT_TRUE(SoundManager::zik->get_playing());
+    EXPECT_EQ(audio.count(), 1u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "game/node_table.hpp"
 #include "game_kit.hpp"
+#include "platform/image_header_fixtures.hpp"
 
 namespace {
 
@@ -72,13 +73,23 @@ TEST_F(GameRobustness, StartedFromAnotherDirectoryTheGameFindsItsAssets) {
     EXPECT_EQ(played("audio/fy.wav"), 1);
 }
 
-// A picture the game needs is missing: the run ends with status 1 and a message naming
-// the file, never with a crash.
-TEST(GameRobustnessDeath, AMissingPictureEndsTheStartCleanlyNamingIt) {
+// A picture the game needs is missing, or declares a size no real picture has: the run
+// ends with status 1 and a message naming the file, never with a crash or a hang.
+TEST(GameRobustnessDeath, AMissingOrOversizedPictureEndsTheStartCleanlyNamingIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const char* missing : {"graphics/bg.png", "graphics/backbutton.png"}) {
-        SCOPED_TRACE(missing);
-        AssetCopy copy({missing});
+    struct Row {
+        const char* file;
+        bool bomb;
+        const char* reason;
+    } rows[] = {
+        {"graphics/bg.png", false, ""},
+        {"graphics/backbutton.png", false, ""},
+        {"graphics/bg.png", true, "declares 30000x30000 pixels.*"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        AssetCopy copy({r.file});
+        if (r.bomb) image_fixtures::write(copy.dir / r.file, image_fixtures::pngHeader(30000, 30000));
         const std::string root = copy.dir.string();
         EXPECT_EXIT(
             {
@@ -90,7 +101,7 @@ TEST(GameRobustnessDeath, AMissingPictureEndsTheStartCleanlyNamingIt) {
                 backend.advance(200);
                 std::exit(0);
             },
-            ::testing::ExitedWithCode(1), std::string("Cannot load the image \"") + missing + "\"");
+            ::testing::ExitedWithCode(1), std::string(r.reason) + "Cannot load the image \"" + r.file + "\"");
     }
 }
 

@@ -47,6 +47,11 @@ TEST(RealWindowInner, UnderXvfb) {
     if (game.pid == 0) {
         unsetenv("SDL_VIDEODRIVER");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Under X11, SDL opens libdbus, whose process-wide state only dbus_shutdown frees
+        // and nothing here owns: a sanitized build checks every other fault, and the quit
+        // test checks for leaks without X11.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         if (chdir("/") != 0) _exit(126);
         execl(VANTREL_BIN_DIR "/veldrim", "veldrim", static_cast<char*>(nullptr));
         _exit(127);
@@ -115,7 +120,7 @@ TEST(RealWindowInner, UnderXvfb) {
     int apart = -1;
     EXPECT_TRUE(settled([&](const BitmapData& b) { return (apart = differing(*rest, b, w, 0, 640)) < 30; }))
         << "universe 1 did not come back to rest: " << apart << " pixels differ";
-    game.stop();
+    EXPECT_EQ(game.stop(), 0) << "a quit from the desktop ends the window's game with status 0";
     std::remove(shotFile.c_str());
 }
 

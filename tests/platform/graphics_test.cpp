@@ -185,7 +185,7 @@ TEST(Graphics, BitmapFillRepeatsFromTheBitmapOrigin) {
 TEST(Graphics, LineScaleModeNoneKeepsTheWidthInPixels) {
     const Matrix zoom(4, 0, 0, 4, 0, 0);
     for (auto [mode, width] : {std::pair{LineScaleMode::NORMAL, 4.0}, std::pair{LineScaleMode::NONE, 1.0}}) {
-        auto b = render([&](Graphics& g) {
+        auto b = render([mode = mode](Graphics& g) {
             g.lineStyle(1, 0xFFFFFF, 1, false, mode);
             g.moveTo(0, 2);
             g.lineTo(4, 2);

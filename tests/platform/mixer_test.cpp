@@ -131,6 +131,56 @@ TEST(MixerCore, AStartAtOrPastTheEndEndsAtOnceEvenWhenLooping) {
     EXPECT_FLOAT_EQ(out[0], 0.0f);
 }
 
+TEST(MixerCore, AnEndlessVoiceWrapsToItsFirstFrameInsideTheBufferAndReportsEveryPass) {
+    Mixer m;
+    Counted c;
+    // Resumed at 40 of 100 frames: the first pass ends after 60, every later one after 100.
+    auto v = c.voice(ramp(100), 40, platform::audio::kEndless);
+    m.add(v);
+    auto out = mix(m, 250);
+    for (int k = 0; k < 250; ++k) {
+        const int frame = k < 60 ? 40 + k : (k - 60) % 100;
+        ASSERT_FLOAT_EQ(out[2 * k], frame / 1000.0f) << k;
+    }
+    EXPECT_EQ(c.ends, 2) << "passes ended at 60 and 160";
+    EXPECT_EQ(v->frame.load(), 90);
+    mix(m, 10);
+    EXPECT_EQ(c.ends, 3) << "the pass that ends on the buffer's last frame is reported with it";
+    EXPECT_EQ(v->frame.load(), 0);
+    EXPECT_EQ(m.voices(), 1u);
+    EXPECT_FALSE(v->ended());
+    v->stop();
+    mix(m, 300);
+    EXPECT_EQ(c.ends, 3);
+
+    // A sound with no frames cannot loop: it ends once.
+    Counted empty;
+    m.add(empty.voice(ramp(0), 0, platform::audio::kEndless));
+    mix(m, 10);
+    mix(m, 10);
+    EXPECT_EQ(empty.ends, 1);
+    EXPECT_EQ(m.voices(), 0u);
+}
+
+TEST(MixerCore, AVoiceOfASoundStillDecodingWaitsSilentlyThenStartsFromItsBeginning) {
+    Mixer m;
+    Counted c;
+    auto pcm = Pcm::pending();
+    // Asked to start 20 ms in: a sound with no frames yet starts at its beginning.
+    auto v = c.voice(pcm, platform::audio::msToFrame(20, pcm->frames()));
+    m.add(v);
+    EXPECT_EQ(mix(m, 64), std::vector<float>(128, 0.0f));
+    EXPECT_EQ(v->frame.load(), 0);
+    EXPECT_EQ(c.ends, 0);
+    EXPECT_EQ(m.voices(), 1u);
+    pcm->publish(std::vector<float>(ramp(50)->samples));
+    auto out = mix(m, 64);
+    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    EXPECT_FLOAT_EQ(out[2 * 49], 0.049f);
+    EXPECT_FLOAT_EQ(out[2 * 50], 0.0f);
+    EXPECT_EQ(c.ends, 1);
+}
+
 TEST(MixerCore, StoppedOrAlreadyFinishedVoicesAreDroppedWithoutAnEnd) {
     Mixer m;
     Counted c;

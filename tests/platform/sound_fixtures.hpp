@@ -14,31 +14,61 @@
 
 namespace sound_fixtures {
 
+/// The fields of a RIFF/WAVE file's header, which a test may make lie.
+struct WavHeader {
+    std::uint16_t format = 1;  // 1 integer PCM, 3 float
+    int channels = 2;
+    std::uint32_t rate = 44100;
+    int bits = 16;
+    std::uint32_t dataClaim = 0;  // the data chunk's declared length
+    std::uint32_t riffClaim = 0;  // the RIFF chunk's declared length
+};
+
+/// The header, then `data` as the data chunk's bytes.
+inline std::string wavBytes(const WavHeader& h, const std::string& data) {
+    std::string out;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        out.push_back(static_cast<char>(v & 0xFF));
+        out.push_back(static_cast<char>(v >> 8));
+    };
+    const auto block = static_cast<std::uint16_t>(h.channels * h.bits / 8);
+    out += "RIFF";
+    u32(h.riffClaim);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(h.format);
+    u16(static_cast<std::uint16_t>(h.channels));
+    u32(h.rate);
+    u32(h.rate * block);
+    u16(block);
+    u16(static_cast<std::uint16_t>(h.bits));
+    out += "data";
+    u32(h.dataClaim);
+    return out + data;
+}
+
+/// A header that tells the truth about `data`.
+inline WavHeader honest(WavHeader h, std::size_t dataBytes) {
+    h.dataClaim = static_cast<std::uint32_t>(dataBytes);
+    h.riffClaim = static_cast<std::uint32_t>(36 + dataBytes);
+    return h;
+}
+
 /// Writes interleaved 16-bit samples as a RIFF/WAVE file.
 inline void writeWav(const std::filesystem::path& file, int rate, int channels,
                      const std::vector<std::int16_t>& samples) {
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    auto u16 = [&](std::uint16_t v) {
-        out.put(static_cast<char>(v & 0xFF));
-        out.put(static_cast<char>(v >> 8));
-    };
-    const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(static_cast<std::uint16_t>(channels));
-    u32(static_cast<std::uint32_t>(rate));
-    u32(static_cast<std::uint32_t>(rate * channels * 2));
-    u16(static_cast<std::uint16_t>(channels * 2));
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
+    std::string data;
+    for (std::int16_t s : samples) {
+        data.push_back(static_cast<char>(static_cast<std::uint16_t>(s) & 0xFF));
+        data.push_back(static_cast<char>(static_cast<std::uint16_t>(s) >> 8));
+    }
+    WavHeader h;
+    h.channels = channels;
+    h.rate = static_cast<std::uint32_t>(rate);
+    std::ofstream(file, std::ios::binary) << wavBytes(honest(h, data.size()), data);
 }
 
 /// A temporary folder of sound assets with its manifest; removed with the object.

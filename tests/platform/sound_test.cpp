@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,27 +65,104 @@ TEST_F(SoundAssets, DecodesWavOfAnyRateAndChannelCountToTheMixerFormat) {
     }
 }
 
-TEST_F(SoundAssets, MissingOrUnreadableSoundsGiveNullAndOneDiagnosticLine) {
-    folder.addWav("music", "audio/music.wav", 100);
-    folder.list("sound", "audio/absent.wav");
-    std::ofstream(folder.file("audio/junk.wav")) << "RIFF....WAVEjunk";
-    folder.list("sound", "audio/junk.wav");
-    std::ofstream(folder.file("audio/junk.mp3")) << "not an mp3 at all";
-    folder.list("sound", "audio/junk.mp3");
+TEST_F(SoundAssets, MissingOrUnreadableSoundsGiveNullAndOneLineNamingTheFileAndTheFault) {
+    using sound_fixtures::WavHeader;
+    // A 107-byte file whose data chunk claims about 4 GB, inside a RIFF length that tells
+    // the truth about the file: refused before anything of that size is allocated.
+    WavHeader lie;
+    lie.riffClaim = 99;
+    lie.dataClaim = 0xFFFFFF00u;
+    struct Row {
+        const char* kind;
+        const char* id;
+        std::optional<std::string> bytes;  // none: listed but missing; kind "": not listed
+        const char* fault;
+    } rows[] = {
+        {"", "audio/none.wav", {}, "no sound asset"},
+        {"sound", "audio/absent.wav", {}, "cannot open"},
+        {"music", "audio/gone.wav", {}, "cannot open"},
+        {"sound", "audio/junk.wav", "RIFF....WAVEjunk", "the WAV file has no format chunk"},
+        {"sound", "audio/empty.wav", "", "the WAV file is empty"},
+        {"sound", "audio/text.wav", "words, not samples", "not a WAV file"},
+        {"music", "audio/broken.wav", "RIFF", "not a WAV file"},
+        {"sound", "audio/lie.wav", sound_fixtures::wavBytes(lie, std::string(63, '\x10')),
+         "the WAV data chunk claims 4294967040 bytes but the file holds 63"},
+        {"sound", "audio/junk.mp3", "not an mp3 at all", "not a readable MP3 file"},
+        {"sound", "audio/empty.mp3", "", "the MP3 file is empty"},
+    };
+    for (const Row& r : rows) {
+        if (r.bytes) std::ofstream(folder.file(r.id), std::ios::binary) << *r.bytes;
+        if (*r.kind) folder.list(r.kind, r.id);
+    }
     folder.list("image", "graphics/x.png");
+    folder.addWav("music", "audio/music.wav", 100);
     folder.install();
 
-    for (const char* id : {"audio/none.wav", "audio/absent.wav", "audio/junk.wav", "audio/junk.mp3", "graphics/x.png"}) {
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(Assets::getSound(id), nullptr) << id;
+        EXPECT_EQ(Assets::getSound(r.id), nullptr);
         std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(lines(err), 1) << id << ": " << err;
+        EXPECT_EQ(lines(err), 1) << err;
         EXPECT_EQ(err.rfind("Assets: ", 0), 0u) << err;
+        EXPECT_NE(err.find(r.id), std::string::npos) << err;
+        EXPECT_NE(err.find(r.fault), std::string::npos) << err;
     }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Assets::getSound("graphics/x.png"), nullptr);
+    EXPECT_EQ(lines(::testing::internal::GetCapturedStderr()), 1);
+
     auto music = Assets::getSound("audio/music.wav");
     ASSERT_TRUE(music);
     EXPECT_TRUE(music->music());
     EXPECT_EQ(Assets::getSound("audio/music.wav"), music) << "decoded once";
+    EXPECT_NEAR(music->length(), 100, 1) << "waits for the worker thread";
+}
+
+TEST_F(SoundAssets, AWavWithNoFramesIsAValidSilentSound) {
+    using sound_fixtures::WavHeader;
+    // 31 float frames at 4 MHz are no frame at all at the mixer's rate.
+    WavHeader fast;
+    fast.format = 3;
+    fast.bits = 32;
+    fast.rate = 4000000;
+    const std::string frames(31 * 8, '\0');
+    std::ofstream(folder.file("audio/fast.wav"), std::ios::binary)
+        << sound_fixtures::wavBytes(sound_fixtures::honest(fast, frames.size()), frames);
+    std::ofstream(folder.file("audio/nodata.wav"), std::ios::binary)
+        << sound_fixtures::wavBytes(sound_fixtures::honest(WavHeader{}, 0), "");
+    for (const char* id : {"audio/fast.wav", "audio/nodata.wav"}) folder.list("sound", id);
+    folder.install();
+    for (const char* id : {"audio/fast.wav", "audio/nodata.wav"}) {
+        SCOPED_TRACE(id);
+        ::testing::internal::CaptureStderr();
+        auto sound = Assets::getSound(id);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(sound);
+        EXPECT_EQ(sound->length(), 0);
+        int ends = 0;
+        auto channel = sound->play();
+        ASSERT_TRUE(channel);
+        channel->addEventListener(Event::SOUND_COMPLETE, [&](Event&) { ++ends; });
+        output->render(10);
+        EXPECT_EQ(output->lastMix(), std::vector<float>(2 * 441, 0.0f));
+        EXPECT_EQ(ends, 1);
+    }
+}
+
+TEST_F(SoundAssets, ATruncatedWavPlaysWhatItHoldsAndSaysSoOnce) {
+    folder.addWav("sound", "audio/cut.wav", 100);
+    const auto file = folder.file("audio/cut.wav");
+    std::filesystem::resize_file(file, 44 + 4 * 2646);  // 60 of its 100 ms
+    folder.install();
+    ::testing::internal::CaptureStderr();
+    auto sound = Assets::getSound("audio/cut.wav");
+    Assets::getSound("audio/cut.wav");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(sound);
+    EXPECT_NEAR(sound->length(), 60, 0.1);
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find(file.string() + ": the WAV file is truncated"), std::string::npos) << err;
 }
 
 TEST_F(SoundAssets, DecodesMp3ThroughLibmpg123) {

@@ -100,15 +100,19 @@ inline int differing(const platform::BitmapData& a, const platform::BitmapData& 
 struct Child {
     pid_t pid = -1;
     ~Child() { stop(); }
-    void stop() {
-        if (pid <= 0) return;
+    /// Asks the program to quit as the desktop would; its exit status, or -1 when it had
+    /// to be killed.
+    int stop() {
+        if (pid <= 0) return -1;
         kill(pid, SIGTERM);
         int status = 0;
-        if (!poll(5, [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+        const bool ended = poll(5, [&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        if (!ended) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
         }
         pid = -1;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
 

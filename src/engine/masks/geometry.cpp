@@ -185,7 +185,7 @@ bool alphaOverlap(const platform::BitmapData& a, const platform::BitmapData& b, 
             const std::uint32_t* rowA = pa + static_cast<std::size_t>(y) * aw;
             const std::uint32_t* rowB = pb + static_cast<std::size_t>(y - dy) * bw;
             for (std::int32_t x = x0; x <= x1; ++x)
-                if (opaque(rowA[x]) & opaque(rowB[x - dx])) return true;
+                if (opaque(rowA[x]) && opaque(rowB[x - dx])) return true;
         }
         return false;
     }

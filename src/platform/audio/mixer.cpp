@@ -10,12 +10,20 @@ Gains panGains(float volume, float pan) {
 }
 
 bool mixVoice(Voice& voice, float* out, int frames) {
+    // Still decoding: silent, waiting at its start.
+    if (!voice.pcm->ready()) return false;
     const std::vector<float>& s = voice.pcm->samples;
     const std::int64_t length = voice.pcm->frames();
     const Gains g = panGains(voice.volume.load(std::memory_order_relaxed), voice.pan.load(std::memory_order_relaxed));
     std::int64_t f = voice.frame.load(std::memory_order_relaxed);
     // A pass with no frames cannot loop: it would never advance.
     if (voice.startFrame >= length) voice.passesLeft = 0;
+    const bool wraps = voice.endless && length > 0;
+    auto wrap = [&] {
+        ++voice.passesEnded;
+        f = 0;
+    };
+    if (wraps && f >= length) wrap();  // resumed at the very end
     int done = 0;
     while (done < frames) {
         if (f >= length) {
@@ -32,6 +40,8 @@ bool mixVoice(Voice& voice, float* out, int frames) {
         }
         done += static_cast<int>(n);
         f += n;
+        // An endless voice goes on from its first frame in the same buffer: no seam.
+        if (wraps && f >= length) wrap();
     }
     voice.frame.store(f, std::memory_order_relaxed);
     return f >= length && voice.passesLeft <= 0;
@@ -44,6 +54,7 @@ void clip(float* samples, std::size_t count) {
 Mixer::Mixer() {
     _voices.reserve(32);
     _ended.reserve(32);
+    _looped.reserve(32);
 }
 
 void Mixer::add(std::shared_ptr<Voice> voice) {
@@ -58,14 +69,20 @@ void Mixer::mix(float* out, int frames) {
         std::lock_guard<std::mutex> lock(_mutex);
         std::erase_if(_voices, [&](const std::shared_ptr<Voice>& v) {
             if (v->stopped() || v->ended()) return true;
-            if (!mixVoice(*v, out, frames)) return false;
+            const bool ended = mixVoice(*v, out, frames);
+            if (v->passesEnded > 0) _looped.push_back(v);
+            if (!ended) return false;
             _ended.push_back(v);
             return true;
         });
     }
     clip(out, 2 * static_cast<std::size_t>(std::max(0, frames)));
     // The end callbacks post to the main thread; they never run under the lock.
+    for (auto& v : _looped) {
+        for (; v->passesEnded > 0; --v->passesEnded) v->passEnded();
+    }
     for (auto& v : _ended) v->finish();
+    _looped.clear();
     _ended.clear();
 }
 

@@ -21,7 +21,10 @@ Gains panGains(float volume, float pan);
 
 /// The mixer's core: adds `frames` frames of the voice, from its current frame, into out
 /// (interleaved stereo). A pass that reaches the end of the data starts again at the
-/// voice's start frame while extra passes remain. True when the last pass has ended.
+/// voice's start frame while extra passes remain; an endless voice starts again at the
+/// first frame, within the same call, and counts the pass in passesEnded. A voice whose
+/// sound is still decoding mixes nothing and stays where it is. True when the last pass
+/// has ended.
 bool mixVoice(Voice& voice, float* out, int frames);
 
 /// Clamps every sample to [−1, 1].
@@ -33,8 +36,9 @@ public:
     Mixer();
     void add(std::shared_ptr<Voice> voice);
     /// Fills out with `frames` frames: every live voice summed, then clipped. Stopped voices
-    /// (and ones already finished elsewhere) are dropped silently; voices whose last pass ends are dropped and report their end
-    /// on this thread once the lock is released.
+    /// (and ones already finished elsewhere) are dropped silently; voices whose last pass
+    /// ends are dropped. Once the lock is released, each pass an endless voice ended and
+    /// each last pass are reported on this thread.
     void mix(float* out, int frames);
     std::size_t voices() const;
 
@@ -42,7 +46,8 @@ private:
     mutable std::mutex _mutex;  // the voice list
     std::mutex _mixing;         // one mix at a time (the scratch list below)
     std::vector<std::shared_ptr<Voice>> _voices;
-    std::vector<std::shared_ptr<Voice>> _ended;  // scratch, kept to avoid allocating per mix
+    std::vector<std::shared_ptr<Voice>> _ended;   // scratch, kept to avoid allocating per mix
+    std::vector<std::shared_ptr<Voice>> _looped;  // scratch: endless voices with passes to report
 };
 
 }  // namespace platform::audio

@@ -41,16 +41,28 @@ std::size_t RecordingAudioDevice::playing() const {
 
 bool RecordingAudioDevice::finish(std::size_t index) {
     std::shared_ptr<Voice> voice = play(index).voice;
+    voice->pcm->await();
     // Outside the lock: the end callback posts to the main thread.
+    if (voice->endless && voice->pcm->frames() > 0) {
+        voice->frame.store(0);
+        return voice->passEnded();
+    }
     return voice->finish();
 }
 
 void RecordingAudioDevice::render(double ms) {
+    awaitDecoding();
     const int frames = static_cast<int>(msToFrame(ms, std::int64_t{1} << 30));
     std::vector<float> out(2 * static_cast<std::size_t>(frames));
     _mixer.mix(out.data(), frames);
     std::lock_guard<std::mutex> lock(_mutex);
     _mix = std::move(out);
+}
+
+void RecordingAudioDevice::awaitDecoding() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (const Play& p : _plays)
+        if (!p.voice->stopped() && !p.voice->ended()) p.voice->pcm->await();
 }
 
 std::vector<float> RecordingAudioDevice::lastMix() const {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/runtime.hpp"
 
 namespace platform::audio {
 
@@ -16,9 +15,8 @@ SdlAudioDevice::~SdlAudioDevice() {
 }
 
 SdlAudioDevice& SdlAudioDevice::shared() {
-    // The runtime receives the completions the callback posts: built first, it is
-    // destroyed after this device has closed its thread at exit.
-    Runtime::instance();
+    // The runtime receives the completions the callback posts; it is never destroyed, so
+    // it outlives this device's thread, which closing joins at exit.
     static SdlAudioDevice device;
     return device;
 }

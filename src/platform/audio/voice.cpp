@@ -14,14 +14,21 @@ std::int64_t msToFrame(double ms, std::int64_t frames) {
 Voice::Voice(PcmPtr pcm_, std::int64_t startFrame_, int loops, float volume_, float pan_, std::function<void()> onEnd)
     : pcm(std::move(pcm_)),
       startFrame(startFrame_),
+      endless(loops == kEndless),
       frame(startFrame_),
       volume(volume_),
       pan(pan_),
-      passesLeft(std::max(0, loops)),
+      passesLeft(loops == kEndless ? 0 : std::max(0, loops)),
       _onEnd(std::move(onEnd)) {}
 
 bool Voice::finish() {
     if (_stopped.load() || _ended.exchange(true)) return false;
+    if (_onEnd) _onEnd();
+    return true;
+}
+
+bool Voice::passEnded() {
+    if (_stopped.load() || _ended.load()) return false;
     if (_onEnd) _onEnd();
     return true;
 }

@@ -116,8 +116,9 @@ public:
     /// outlives its last user still flushes from a live object.
     static inline AtlasDataPtr _lastAtlas;
     static inline std::unordered_map<std::string, AtlasDataPtr> _dataPool;
-    /// Every live instance in order of construction, not owned.
-    static inline std::vector<AtlasData*> _atlases;
+    /// Every live instance in order of construction, not owned. Never destroyed: atlas
+    /// data held in static storage elsewhere may still leave it at exit.
+    static inline auto& _atlases = *new std::vector<AtlasData*>();
 
 private:
     void append(double v) {

@@ -1,0 +1,30 @@
+#pragma once
+// Image headers written by the test itself: a few dozen bytes that declare any size.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace image_fixtures {
+
+inline void put(std::string& s, std::uint64_t v, int bytes, bool bigEndian) {
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(v >> (8 * (bigEndian ? bytes - 1 - i : i))));
+}
+
+/// The signature and IHDR chunk of a PNG (its CRC left zero): all a decoder reads first.
+inline std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+    std::string s("\x89PNG\r\n\x1a\n", 8);
+    put(s, 13, 4, true);
+    s += "IHDR";
+    put(s, width, 4, true);
+    put(s, height, 4, true);
+    s += std::string("\x08\x06\x00\x00\x00", 5);
+    put(s, 0, 4, true);
+    return s;
+}
+
+inline void write(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+}  // namespace image_fixtures
