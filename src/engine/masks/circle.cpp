@@ -18,6 +18,13 @@ const Member kCircleMembers[] = {
 
 /// a + b without overflowing: offsets and radii are whole pixels but may be anything.
 std::int32_t sum(std::int32_t a, std::int32_t b) { return toInt32(static_cast<double>(a) + b); }
+
+/// The circle as the geometry sees it, centred at `centre`.
+geometry::Disc discAt(const Circle& c, geometry::Vec2 centre) {
+    return {centre, static_cast<double>(c._radius), static_cast<double>(c._squaredRadius)};
+}
+
+geometry::Disc disc(const Circle& c) { return discAt(c, {c.centreX(), c.centreY()}); }
 }  // namespace
 
 VANTREL_DEFINE_CLASS_MEMBERS(Circle, Hitbox, kCircleMembers)
@@ -82,24 +89,22 @@ void Circle::debugDraw(platform::Graphics& graphics, double scaleX, double scale
 
 bool Circle::collideMask(Mask& other) {
     if (!other.parent) return false;
-    const platform::Rectangle b = entityBox(*other.parent);
-    return geometry::circleMeetsRect(centreX(), centreY(), _radius, _squaredRadius, b.x, b.y, b.width, b.height);
+    return geometry::circleMeetsRect(disc(*this), entityBox(*other.parent));
 }
 
 bool Circle::collideHitbox(Hitbox& other) {
-    const platform::Rectangle b = other.worldBox();
-    return geometry::circleMeetsRect(centreX(), centreY(), _radius, _squaredRadius, b.x, b.y, b.width, b.height);
+    return geometry::circleMeetsRect(disc(*this), other.worldBox());
 }
 
 bool Circle::collideCircle(Circle& other) {
     if (!parent || !other.parent) return false;
-    return geometry::circlesOverlap(centreX(), centreY(), _radius, other.centreX(), other.centreY(), other._radius);
+    return geometry::circlesOverlap(disc(*this), disc(other));
 }
 
 bool Circle::collideGridTile(double tileCentreX, double tileCentreY, double halfWidth, double halfHeight,
                              double centreX, double centreY) {
-    return geometry::circleMeetsBox(centreX, centreY, _radius, _squaredRadius, tileCentreX, tileCentreY, halfWidth,
-                                    halfHeight);
+    return geometry::circleMeetsBox(discAt(*this, {centreX, centreY}),
+                                    {{tileCentreX, tileCentreY}, halfWidth, halfHeight});
 }
 
 namespace {
@@ -120,23 +125,25 @@ bool visitWindow(const Circle& c, const G& grid, Visit visit) {
 }  // namespace
 
 bool Circle::collideGrid(Grid& grid) {
-    const double mx = centreX(), my = centreY(), tw = grid.get_tileWidth(), th = grid.get_tileHeight();
+    const geometry::Disc d = disc(*this);
+    const double tw = grid.get_tileWidth(), th = grid.get_tileHeight();
     return visitWindow(*this, grid, [&](std::int32_t j, std::int32_t i, double left, double top) {
-        return grid.getTileXY(j, i) && geometry::circleMeetsRect(mx, my, _radius, _squaredRadius, left, top, tw, th);
+        return grid.getTileXY(j, i) && geometry::circleMeetsRect(d, {left, top, tw, th});
     });
 }
 
 bool Circle::collideSlopedGrid(SlopedGrid& grid) {
-    const double mx = centreX(), my = centreY(), tw = grid.get_tileWidth(), th = grid.get_tileHeight();
+    const geometry::Disc d = disc(*this);
+    const double tw = grid.get_tileWidth(), th = grid.get_tileHeight();
     return visitWindow(*this, grid, [&](std::int32_t j, std::int32_t i, double left, double top) {
         const SlopeTile& tile = grid.tileAt(j, i);
+        const platform::Rectangle cell(left, top, tw, th);
         switch (tile.type) {
             case TileType::Solid:
-                return geometry::circleMeetsRect(mx, my, _radius, _squaredRadius, left, top, tw, th);
+                return geometry::circleMeetsRect(d, cell);
             case TileType::AboveSlope:
             case TileType::BelowSlope:
-                return geometry::circleMeetsSlopeTile(tile.type, tile.slope, tile.yOffset, left, top, tw, th, mx, my,
-                                                      _squaredRadius);
+                return geometry::circleMeetsSlopeTile({tile.type, tile.slope, tile.yOffset}, cell, d);
             default:
                 return false;
         }

@@ -11,18 +11,18 @@
 
 namespace vantrel::masks::geometry {
 
-SlopePart slopePart(TileType type, double slope, double yOffset, double left, double top, double width,
-                    double height) {
+SlopePart slopePart(const Slope& tile, const platform::Rectangle& cell) {
     SlopePart part;
-    const bool above = type == TileType::AboveSlope;
-    if (!above && type != TileType::BelowSlope) return part;
+    const bool above = tile.type == TileType::AboveSlope;
+    if (!above && tile.type != TileType::BelowSlope) return part;
+    const double left = cell.x, top = cell.y, width = cell.width, height = cell.height;
     const double xs[4] = {left, left + width, left + width, left};
     const double ys[4] = {top, top, top + height, top + height};
     // g > 0 is "below the line", as in pointInSlope.
     double g[4];
     bool finite = true, anyBelow = false;
     for (int i = 0; i < 4; ++i) {
-        g[i] = width * (ys[i] - (top + yOffset)) - slope * width * (xs[i] - left);
+        g[i] = width * (ys[i] - (top + tile.yOffset)) - tile.slope * width * (xs[i] - left);
         finite = finite && std::isfinite(g[i]);
         anyBelow = anyBelow || g[i] > 0;
     }
@@ -41,13 +41,14 @@ SlopePart slopePart(TileType type, double slope, double yOffset, double left, do
     return part;
 }
 
-bool circleMeetsSlopeTile(TileType type, double slope, double yOffset, double left, double top, double width,
-                          double height, double cx, double cy, double r2) {
-    const bool centreInCell = cx >= left && cx <= left + width && cy >= top && cy <= top + height;
-    if (centreInCell && pointInSlope(type, slope, yOffset, width, left, top, cx, cy)) return true;
-    const SlopePart part = slopePart(type, slope, yOffset, left, top, width, height);
+bool circleMeetsSlopeTile(const Slope& tile, const platform::Rectangle& cell, const Disc& disc) {
+    const Vec2 c = disc.centre;
+    const bool centreInCell =
+        c.x >= cell.x && c.x <= cell.x + cell.width && c.y >= cell.y && c.y <= cell.y + cell.height;
+    if (centreInCell && pointInSlope(tile, cell, c)) return true;
+    const SlopePart part = slopePart(tile, cell);
     if (part.count == 0) return false;
-    return pointInPolygon(part.points(), 0, 0, cx, cy) || polygonEdgeNear(part.points(), 0, 0, cx, cy, r2);
+    return pointInPolygon(part.points(), {}, c) || polygonEdgeNear(part.points(), {}, disc);
 }
 
 namespace {
@@ -75,52 +76,50 @@ struct PackedPoints {
     }
 
     /// The same interval as projectPoints: min and max pick the same values in any order.
-    void project(double axisX, double axisY, double& min, double& max) const {
+    Interval project(Vec2 axis) const {
 #if defined(__SSE2__)
-        const __m128d ax = _mm_set1_pd(axisX), ay = _mm_set1_pd(axisY);
+        const __m128d ax = _mm_set1_pd(axis.x), ay = _mm_set1_pd(axis.y);
         __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_load_pd(x), ax), _mm_mul_pd(_mm_load_pd(y), ay)), hi = lo;
         for (std::size_t i = 2; i < count; i += 2) {
             const __m128d v = _mm_add_pd(_mm_mul_pd(_mm_load_pd(x + i), ax), _mm_mul_pd(_mm_load_pd(y + i), ay));
             lo = _mm_min_pd(v, lo);
             hi = _mm_max_pd(v, hi);
         }
-        min = _mm_cvtsd_f64(_mm_min_sd(_mm_unpackhi_pd(lo, lo), lo));
-        max = _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(hi, hi), hi));
+        return {_mm_cvtsd_f64(_mm_min_sd(_mm_unpackhi_pd(lo, lo), lo)),
+                _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(hi, hi), hi))};
 #else
-        double lo = x[0] * axisX + y[0] * axisY, hi = lo;
+        double lo = x[0] * axis.x + y[0] * axis.y, hi = lo;
         for (std::size_t i = 1; i < count; ++i) {
-            const double v = x[i] * axisX + y[i] * axisY;
+            const double v = x[i] * axis.x + y[i] * axis.y;
             lo = v < lo ? v : lo;
             hi = v > hi ? v : hi;
         }
-        min = lo;
-        max = hi;
+        return {lo, hi};
 #endif
     }
 };
 }  // namespace
 
-bool pointSetsOverlap(std::span<const math::Vector> a, std::span<const math::Vector> b, double dx, double dy,
+bool pointSetsOverlap(std::span<const math::Vector> a, std::span<const math::Vector> b, Vec2 offset,
                       std::span<const math::Vector> axesA, std::span<const math::Vector> axesB) {
     PackedPoints pa, pb;
     if (!pa.pack(a) || !pb.pack(b)) {
         for (std::span<const math::Vector> axes : {axesA, axesB})
             for (const math::Vector& axis : axes)
-                if (!overlapOnAxis(a, b, axis.x, axis.y, axis.x * dx + axis.y * dy)) return false;
+                if (!overlapOnAxis(a, b, {axis.x, axis.y}, axis.x * offset.x + axis.y * offset.y)) return false;
         return true;
     }
     for (std::span<const math::Vector> axes : {axesA, axesB})
         for (const math::Vector& axis : axes) {
-            double aMin, aMax, bMin, bMax;
-            pa.project(axis.x, axis.y, aMin, aMax);
-            pb.project(axis.x, axis.y, bMin, bMax);
-            const double shift = axis.x * dx + axis.y * dy;
-            if (bMax < aMin + shift || bMin > aMax + shift) return false;
+            const Interval ia = pa.project({axis.x, axis.y}), ib = pb.project({axis.x, axis.y});
+            const double shift = axis.x * offset.x + axis.y * offset.y;
+            if (ib.max < ia.min + shift || ib.min > ia.max + shift) return false;
         }
     return true;
 }
 
-bool pointInPolygon(std::span<const math::Vector> points, double ox, double oy, double px, double py) {
+bool pointInPolygon(std::span<const math::Vector> points, Vec2 offset, Vec2 point) {
+    const double ox = offset.x, oy = offset.y, px = point.x, py = point.y;
     const std::size_t n = points.size();
     bool inside = false;
     for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
@@ -131,7 +130,8 @@ bool pointInPolygon(std::span<const math::Vector> points, double ox, double oy, 
     return inside;
 }
 
-bool polygonEdgeNear(std::span<const math::Vector> points, double ox, double oy, double px, double py, double r2) {
+bool polygonEdgeNear(std::span<const math::Vector> points, Vec2 offset, const Disc& disc) {
+    const double ox = offset.x, oy = offset.y, px = disc.centre.x, py = disc.centre.y, r2 = disc.radius2;
     const std::size_t n = points.size();
     for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
         const double ax = points[i].x + ox, ay = points[i].y + oy;
@@ -161,7 +161,8 @@ bool opaque(std::uint32_t pixel) { return (pixel >> 24) != 0; }
 bool wholeOffset(double v) { return v == std::floor(v) && v > -1e9 && v < 1e9; }
 }  // namespace
 
-bool alphaOverlap(const platform::BitmapData& a, const platform::BitmapData& b, double px, double py) {
+bool alphaOverlap(const platform::BitmapData& a, const platform::BitmapData& b, Vec2 offset) {
+    const double px = offset.x, py = offset.y;
     const platform::Rectangle overlap =
         platform::Rectangle(0, 0, a.width(), a.height()).intersection(platform::Rectangle(px, py, b.width(), b.height()));
     if (overlap.isEmpty()) return false;

@@ -1,6 +1,7 @@
 #pragma once
-// The shapes' collision tests as plain geometry over numbers, points and bitmaps: no
-// entity, mask or scene in sight. The masks work out world positions and call these.
+// The shapes' collision tests as plain geometry over small values (points, discs, boxes,
+// slope lines) and bitmaps: no entity, mask or scene in sight. The masks work out world
+// positions and call these.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,64 +19,92 @@ class BitmapData;
 
 namespace vantrel::masks::geometry {
 
+/// A point or an offset. Plain numbers: math::Vector is an object with a class table.
+struct Vec2 {
+    double x = 0, y = 0;
+};
+
+/// A circle: centre, radius and squared radius. The square is carried, not worked out,
+/// because the edge and corner tests compare squared distances and a circle mask keeps
+/// its own (whole) square.
+struct Disc {
+    Vec2 centre;
+    double radius = 0, radius2 = 0;
+};
+
+/// A box given by its centre and half sizes, the form the circle's corner test uses.
+/// Boxes given by their top-left corner and size are platform::Rectangle.
+struct CentredBox {
+    Vec2 centre;
+    double halfWidth = 0, halfHeight = 0;
+};
+
+/// A slope tile's line and the side of it that is solid: `slope` is the drop in y per
+/// unit of x, `yOffset` the line's height at the cell's left edge below its top.
+struct Slope {
+    TileType type = TileType::Empty;
+    double slope = 0, yOffset = 0;
+};
+
+/// Where a set of points falls on an axis.
+struct Interval {
+    double min = 0, max = 0;
+};
+
 /// Strict overlap: boxes that share an edge or a corner do not collide. Unlike
 /// Rectangle::intersects, a box of no width still counts when it lies inside the other.
 constexpr bool boxesOverlap(const platform::Rectangle& a, const platform::Rectangle& b) {
     return b.x < a.x + a.width && b.y < a.y + a.height && a.x < b.x + b.width && a.y < b.y + b.height;
 }
 
-/// A circle (centre, radius and squared radius) against a box given by its centre and half
-/// sizes. Touching counts.
-inline bool circleMeetsBox(double cx, double cy, double r, double r2, double bx, double by, double hw, double hh) {
-    const double dx = std::abs(cx - bx), dy = std::abs(cy - by);
-    if (dx > hw + r || dy > hh + r) return false;
+/// A circle against a box given by its centre and half sizes. Touching counts.
+inline bool circleMeetsBox(const Disc& disc, const CentredBox& box) {
+    const double dx = std::abs(disc.centre.x - box.centre.x), dy = std::abs(disc.centre.y - box.centre.y);
+    const double hw = box.halfWidth, hh = box.halfHeight;
+    if (dx > hw + disc.radius || dy > hh + disc.radius) return false;
     if (dx <= hw || dy <= hh) return true;
     const double ex = dx - hw, ey = dy - hh;
-    return ex * ex + ey * ey <= r2;
+    return ex * ex + ey * ey <= disc.radius2;
 }
 
 /// The same test for a box given by its top-left corner and size.
-inline bool circleMeetsRect(double cx, double cy, double r, double r2, double left, double top, double width,
-                            double height) {
-    const double hw = width * 0.5, hh = height * 0.5;
-    return circleMeetsBox(cx, cy, r, r2, left + hw, top + hh, hw, hh);
+inline bool circleMeetsRect(const Disc& disc, const platform::Rectangle& box) {
+    const double hw = box.width * 0.5, hh = box.height * 0.5;
+    return circleMeetsBox(disc, CentredBox{{box.x + hw, box.y + hh}, hw, hh});
 }
 
-/// Strict: circles that only touch do not collide.
-inline bool circlesOverlap(double x1, double y1, double r1, double x2, double y2, double r2) {
-    const double dx = x2 - x1, dy = y2 - y1, reach = r1 + r2;
+/// Strict: circles that only touch do not collide. Reads the radii, not their squares.
+inline bool circlesOverlap(const Disc& a, const Disc& b) {
+    const double dx = b.centre.x - a.centre.x, dy = b.centre.y - a.centre.y, reach = a.radius + b.radius;
     return reach * reach > dx * dx + dy * dy;
 }
 
-/// Whether (px, py) lies in the solid part of a slope tile of width tileWidth whose
-/// top-left corner is (x1, y1). The line itself belongs to the part above it.
-inline bool pointInSlope(TileType type, double slope, double yOffset, double tileWidth, double x1, double y1,
-                         double px, double py) {
-    const double dy = slope * tileWidth;
-    const bool below = tileWidth * (py - (y1 + yOffset)) > dy * (px - x1);
-    if (type == TileType::AboveSlope) return !below;
-    if (type == TileType::BelowSlope) return below;
+/// Whether the point lies in the solid part of a slope tile in its cell; the line depends
+/// on the cell's corner and width only. The line itself belongs to the part above it.
+inline bool pointInSlope(const Slope& tile, const platform::Rectangle& cell, Vec2 point) {
+    const double dy = tile.slope * cell.width;
+    const bool below = cell.width * (point.y - (cell.y + tile.yOffset)) > dy * (point.x - cell.x);
+    if (tile.type == TileType::AboveSlope) return !below;
+    if (tile.type == TileType::BelowSlope) return below;
     return false;
 }
 
-/// The solid part of a slope tile in its cell (left, top, width, height): the cell cut by
-/// the tile's line, a convex polygon of at most five corners, none when nothing of the cell
-/// is solid. It is the part's closure: the line counts for both kinds of tile. A line that
-/// is no number keeps the corners that the point rule calls solid.
+/// The solid part of a slope tile in its cell: the cell cut by the tile's line, a convex
+/// polygon of at most five corners, none when nothing of the cell is solid. It is the
+/// part's closure: the line counts for both kinds of tile. A line that is no number keeps
+/// the corners that the point rule calls solid.
 struct SlopePart {
     std::array<math::Vector, 5> corners;
     std::size_t count = 0;
     std::span<const math::Vector> points() const { return {corners.data(), count}; }
 };
-SlopePart slopePart(TileType type, double slope, double yOffset, double left, double top, double width,
-                    double height);
+SlopePart slopePart(const Slope& tile, const platform::Rectangle& cell);
 
-/// A circle (centre, squared radius) against a slope tile in its cell: a centre inside the
-/// cell answers by the point rule when it lies in the solid part; otherwise the disk must
-/// reach the cell's solid part (touching counts). The line beyond the cell counts for
-/// nothing.
-bool circleMeetsSlopeTile(TileType type, double slope, double yOffset, double left, double top, double width,
-                          double height, double cx, double cy, double r2);
+/// A circle against a slope tile in its cell: a centre inside the cell answers by the point
+/// rule when it lies in the solid part; otherwise the disk must reach the cell's solid part
+/// (touching counts). Reads the centre and the squared radius. The line beyond the cell
+/// counts for nothing.
+bool circleMeetsSlopeTile(const Slope& tile, const platform::Rectangle& cell, const Disc& disc);
 
 /// A run of cell indices on one axis, `first` to `last` inclusive; empty when last < first.
 struct CellSpan {
@@ -104,59 +133,53 @@ inline CellSpan windowSpan(double low, double high, std::int32_t tile, std::int3
 }
 
 /// Smallest and largest dot product of the points with the axis; 0 and 0 for no points.
-inline void projectPoints(std::span<const math::Vector> points, double axisX, double axisY, double& min,
-                          double& max) {
-    if (points.empty()) {
-        min = max = 0;
-        return;
-    }
+inline Interval projectPoints(std::span<const math::Vector> points, Vec2 axis) {
+    if (points.empty()) return {};
     // Two running pairs halve the chain of dependent comparisons.
-    double lo = points[0].x * axisX + points[0].y * axisY, hi = lo, lo2 = lo, hi2 = lo;
+    double lo = points[0].x * axis.x + points[0].y * axis.y, hi = lo, lo2 = lo, hi2 = lo;
     std::size_t i = 1;
     for (; i + 1 < points.size(); i += 2) {
-        const double v = points[i].x * axisX + points[i].y * axisY;
-        const double w = points[i + 1].x * axisX + points[i + 1].y * axisY;
+        const double v = points[i].x * axis.x + points[i].y * axis.y;
+        const double w = points[i + 1].x * axis.x + points[i + 1].y * axis.y;
         lo = v < lo ? v : lo;
         hi = v > hi ? v : hi;
         lo2 = w < lo2 ? w : lo2;
         hi2 = w > hi2 ? w : hi2;
     }
     if (i < points.size()) {
-        const double v = points[i].x * axisX + points[i].y * axisY;
+        const double v = points[i].x * axis.x + points[i].y * axis.y;
         lo = v < lo ? v : lo;
         hi = v > hi ? v : hi;
     }
-    min = lo2 < lo ? lo2 : lo;
-    max = hi2 > hi ? hi2 : hi;
+    return {lo2 < lo ? lo2 : lo, hi2 > hi ? hi2 : hi};
 }
 
 /// Whether the projections of two point sets onto the axis overlap, the first moved by
 /// `shift` along it; touching counts.
-inline bool overlapOnAxis(std::span<const math::Vector> a, std::span<const math::Vector> b, double axisX,
-                          double axisY, double shift) {
-    double aMin, aMax, bMin, bMax;
-    projectPoints(a, axisX, axisY, aMin, aMax);
-    projectPoints(b, axisX, axisY, bMin, bMax);
-    return !(bMax < aMin + shift || bMin > aMax + shift);
+inline bool overlapOnAxis(std::span<const math::Vector> a, std::span<const math::Vector> b, Vec2 axis,
+                          double shift) {
+    const Interval pa = projectPoints(a, axis), pb = projectPoints(b, axis);
+    return !(pb.max < pa.min + shift || pb.min > pa.max + shift);
 }
 
 /// The separating-axis test of two point sets over the axes of both (axesA, then axesB):
-/// true when no axis separates them. The first set sits at (dx, dy) from the second.
-bool pointSetsOverlap(std::span<const math::Vector> a, std::span<const math::Vector> b, double dx, double dy,
+/// true when no axis separates them. The first set sits at `offset` from the second.
+bool pointSetsOverlap(std::span<const math::Vector> a, std::span<const math::Vector> b, Vec2 offset,
                       std::span<const math::Vector> axesA, std::span<const math::Vector> axesB);
 
 /// Crossing-number test of a point against the polygon whose vertices are the points
-/// moved by (ox, oy).
-bool pointInPolygon(std::span<const math::Vector> points, double ox, double oy, double px, double py);
+/// moved by `offset`.
+bool pointInPolygon(std::span<const math::Vector> points, Vec2 offset, Vec2 point);
 
-/// Whether some edge of the moved polygon comes within the squared distance r2 of the
-/// point (touching counts). A repeated vertex is a point, not an edge of no direction.
-bool polygonEdgeNear(std::span<const math::Vector> points, double ox, double oy, double px, double py, double r2);
+/// Whether some edge of the moved polygon comes within the disc's radius of its centre
+/// (touching counts); reads the squared radius. A repeated vertex is a point, not an edge
+/// of no direction.
+bool polygonEdgeNear(std::span<const math::Vector> points, Vec2 offset, const Disc& disc);
 
-/// Pixel against pixel: b's top-left sits at (px, py) in a's pixels. Scans a's pixels from
+/// Pixel against pixel: b's top-left sits at `offset` in a's pixels. Scans a's pixels from
 /// floor of the overlap's start to floor of its end, both inclusive, against b's pixel at
-/// floor(x - px), floor(y - py); true at the first pair whose alphas are both above 0.
-/// Reads outside either bitmap are transparent.
-bool alphaOverlap(const platform::BitmapData& a, const platform::BitmapData& b, double px, double py);
+/// floor(x - offset.x), floor(y - offset.y); true at the first pair whose alphas are both
+/// above 0. Reads outside either bitmap are transparent.
+bool alphaOverlap(const platform::BitmapData& a, const platform::BitmapData& b, Vec2 offset);
 
 }  // namespace vantrel::masks::geometry

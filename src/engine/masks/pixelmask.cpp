@@ -40,9 +40,9 @@ const platform::BitmapDataPtr& Pixelmask::set_data(const platform::BitmapDataPtr
 
 bool Pixelmask::collidePixelmask(Pixelmask& other) {
     if (!parent || !other.parent) return false;
-    const double px = other.parentX() + other._x - (parentX() + _x);
-    const double py = other.parentY() + other._y - (parentY() + _y);
-    return geometry::alphaOverlap(*_data, *other._data, px, py);
+    const geometry::Vec2 offset{other.parentX() + other._x - (parentX() + _x),
+                                other.parentY() + other._y - (parentY() + _y)};
+    return geometry::alphaOverlap(*_data, *other._data, offset);
 }
 
 }  // namespace vantrel::masks

@@ -150,7 +150,9 @@ void Polygon::rotate(double degrees) {
 }
 
 void Polygon::project(double axisX, double axisY, double& min, double& max) const {
-    geometry::projectPoints(*_points, axisX, axisY, min, max);
+    const geometry::Interval i = geometry::projectPoints(*_points, {axisX, axisY});
+    min = i.min;
+    max = i.max;
 }
 
 void Polygon::update() {
@@ -211,15 +213,17 @@ bool Polygon::collideMask(Mask& other) {
 
 bool Polygon::collidePolygon(Polygon& other) {
     if (!parent) return false;
-    const double dx = worldX() - other.worldX(), dy = worldY() - other.worldY();
-    return geometry::pointSetsOverlap(*_points, *other._points, dx, dy, _axes, other._axes);
+    const geometry::Vec2 offset{worldX() - other.worldX(), worldY() - other.worldY()};
+    return geometry::pointSetsOverlap(*_points, *other._points, offset, _axes, other._axes);
 }
 
 bool Polygon::collideCircle(Circle& circle) {
     if (!parent) return false;
-    const double mx = circle.centreX(), my = circle.centreY(), r = circle._radius;
-    if (geometry::pointInPolygon(*_points, worldX(), worldY(), mx, my)) return true;
-    return geometry::polygonEdgeNear(*_points, worldX(), worldY(), mx, my, r * r);
+    const double r = circle._radius;
+    const geometry::Disc disc{{circle.centreX(), circle.centreY()}, r, r * r};
+    const geometry::Vec2 offset{worldX(), worldY()};
+    if (geometry::pointInPolygon(*_points, offset, disc.centre)) return true;
+    return geometry::polygonEdgeNear(*_points, offset, disc);
 }
 
 bool Polygon::collideGrid(Grid& grid) {

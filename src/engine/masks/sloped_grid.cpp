@@ -93,7 +93,8 @@ void SlopedGrid::setRect(std::int32_t column, std::int32_t row, std::int32_t wid
 }
 
 bool SlopedGrid::collidePointInSlope(double x1, double y1, double px, double py, const SlopeTile& tile) const {
-    return geometry::pointInSlope(tile.type, tile.slope, tile.yOffset, _tileWidth, x1, y1, px, py);
+    const platform::Rectangle cell(x1, y1, _tileWidth, _tileHeight);
+    return geometry::pointInSlope({tile.type, tile.slope, tile.yOffset}, cell, {px, py});
 }
 
 bool SlopedGrid::collidePoint(double px, double py) const {

@@ -303,30 +303,37 @@ TEST(CircleGeometry, PlainNumbersWithNoEntityAtAll) {
         {"an endless slope: the same", TileType::AboveSlope, -inf, 0, {{0, 0}, {0, 16}}},
         {"a solid tile is no slope", TileType::Solid, 0, 0, {}},
     };
+    const platform::Rectangle cell(0, 0, 16, 16);
     for (const Part& p : parts) {
         SCOPED_TRACE(p.name);
-        const geometry::SlopePart part = geometry::slopePart(p.type, p.slope, p.yOffset, 0, 0, 16, 16);
+        const geometry::SlopePart part = geometry::slopePart({p.type, p.slope, p.yOffset}, cell);
         std::vector<std::pair<double, double>> corners;
         for (const vantrel::math::Vector& v : part.points()) corners.emplace_back(v.x, v.y);
         EXPECT_EQ(corners, p.corners);
     }
     // Beyond its cell the line is nothing: the disk must reach the cell's solid part.
-    EXPECT_FALSE(geometry::circleMeetsSlopeTile(TileType::AboveSlope, -1, 16, 0, 0, 16, 16, -6.5, -6.5, 64));
-    EXPECT_TRUE(geometry::circleMeetsSlopeTile(TileType::AboveSlope, -1, 16, 0, 0, 16, 16, -5.5, -5.5, 64));
-    EXPECT_TRUE(geometry::circleMeetsSlopeTile(TileType::AboveSlope, -1, 16, 0, 0, 16, 16, 4, 4, 0))
+    // A disc of the given centre and squared radius (the slope test reads no radius).
+    const auto disc = [](double x, double y, double radius2) {
+        return geometry::Disc{{x, y}, std::sqrt(radius2), radius2};
+    };
+    const geometry::Slope topLeft{TileType::AboveSlope, -1, 16}, bottomLeft{TileType::BelowSlope, 1, 0};
+    EXPECT_FALSE(geometry::circleMeetsSlopeTile(topLeft, cell, disc(-6.5, -6.5, 64)));
+    EXPECT_TRUE(geometry::circleMeetsSlopeTile(topLeft, cell, disc(-5.5, -5.5, 64)));
+    EXPECT_TRUE(geometry::circleMeetsSlopeTile(topLeft, cell, disc(4, 4, 0)))
         << "a centre in the solid part, with no radius";
-    EXPECT_TRUE(geometry::circleMeetsSlopeTile(TileType::BelowSlope, 1, 0, 0, 0, 16, 16, 10, 8, 2))
+    EXPECT_TRUE(geometry::circleMeetsSlopeTile(bottomLeft, cell, disc(10, 8, 2)))
         << "a disk touching the line from the empty side";
-    EXPECT_FALSE(geometry::circleMeetsSlopeTile(TileType::BelowSlope, 1, 0, 0, 0, 16, 16, 10, 8, 1.99));
+    EXPECT_FALSE(geometry::circleMeetsSlopeTile(bottomLeft, cell, disc(10, 8, 1.99)));
 
-    EXPECT_TRUE(geometry::circleMeetsRect(-5, 5, 5, 25, 0, 0, 10, 10)) << "touching an edge";
-    EXPECT_FALSE(geometry::circleMeetsRect(-5.1, 5, 5, 25, 0, 0, 10, 10));
-    EXPECT_FALSE(geometry::circlesOverlap(0, 0, 5, 10, 0, 5)) << "touching circles";
-    EXPECT_FALSE(geometry::circlesOverlap(nan, 0, 5, 0, 0, 5));
+    const platform::Rectangle box(0, 0, 10, 10);
+    EXPECT_TRUE(geometry::circleMeetsRect({{-5, 5}, 5, 25}, box)) << "touching an edge";
+    EXPECT_FALSE(geometry::circleMeetsRect({{-5.1, 5}, 5, 25}, box));
+    EXPECT_FALSE(geometry::circlesOverlap({{0, 0}, 5}, {{10, 0}, 5})) << "touching circles";
+    EXPECT_FALSE(geometry::circlesOverlap({{nan, 0}, 5}, {{0, 0}, 5}));
     // The line of a slope tile belongs to the part above it.
-    EXPECT_TRUE(geometry::pointInSlope(vantrel::masks::TileType::AboveSlope, 1, 0, 16, 0, 0, 8, 8));
-    EXPECT_FALSE(geometry::pointInSlope(vantrel::masks::TileType::BelowSlope, 1, 0, 16, 0, 0, 8, 8));
-    EXPECT_FALSE(geometry::pointInSlope(vantrel::masks::TileType::Solid, 1, 0, 16, 0, 0, 8, 9));
+    EXPECT_TRUE(geometry::pointInSlope({TileType::AboveSlope, 1, 0}, cell, {8, 8}));
+    EXPECT_FALSE(geometry::pointInSlope({TileType::BelowSlope, 1, 0}, cell, {8, 8}));
+    EXPECT_FALSE(geometry::pointInSlope({TileType::Solid, 1, 0}, cell, {8, 9}));
 }
 
 }  // namespace

@@ -134,20 +134,20 @@ TEST_F(PixelmaskScan, AgreesWithTheRuleAndStaysInBounds) {
         for (double py = -8; py <= 8; py += 0.25) {
             const bool expected = scanReference(*a, *b, px, py);
             hits += expected;
-            ASSERT_EQ(geometry::alphaOverlap(*a, *b, px, py), expected) << px << ", " << py;
+            ASSERT_EQ(geometry::alphaOverlap(*a, *b, {px, py}), expected) << px << ", " << py;
         }
     EXPECT_GT(hits, 0);
 
     // Offsets no pixel can reach, and a disposed bitmap, read nothing.
     const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
     for (double v : {1e12, -1e12, inf, -inf, nan, 2147483647.0, -2147483648.0}) {
-        EXPECT_FALSE(geometry::alphaOverlap(*a, *b, v, 0)) << v;
-        EXPECT_FALSE(geometry::alphaOverlap(*a, *b, 0.5, v)) << v;
+        EXPECT_FALSE(geometry::alphaOverlap(*a, *b, {v, 0})) << v;
+        EXPECT_FALSE(geometry::alphaOverlap(*a, *b, {0.5, v})) << v;
     }
     auto gone = filled(10, 10);
     gone->dispose();
-    EXPECT_FALSE(geometry::alphaOverlap(*gone, *a, 0, 0));
-    EXPECT_FALSE(geometry::alphaOverlap(*a, *gone, 0, 0));
+    EXPECT_FALSE(geometry::alphaOverlap(*gone, *a, {}));
+    EXPECT_FALSE(geometry::alphaOverlap(*a, *gone, {}));
 }
 
 }  // namespace
