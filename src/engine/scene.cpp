@@ -134,7 +134,8 @@ void Scene::updateLists(bool shouldAdd) {
         // The flag keeps an entity from entering a chain twice (a chain's tail has no
         // successor to tell it apart from a free entity).
         if (e->_scene || e->_inRecycleChain) continue;
-        Entity*& head = _recycled[std::type_index(typeid(*e))];
+        const Entity& entity = *e;
+        Entity*& head = _recycled[std::type_index(typeid(entity))];
         e->_recycleNext = head;
         head = e.get();
         e->_inRecycleChain = true;

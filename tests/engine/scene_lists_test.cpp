@@ -286,7 +286,8 @@ TEST_F(SceneLists, EachClassRecyclesOnlyItsOwnEntities) {
             const EntityPtr pooled = makeOf(pooledPlain);
             s->recycle(pooled), s->updateLists();
             const EntityPtr made = createOf(*s, askedPlain);
-            EXPECT_EQ(typeid(*made), askedPlain ? typeid(Plain) : typeid(Entity));
+            const Entity& madeEntity = *made;
+            EXPECT_EQ(typeid(madeEntity), askedPlain ? typeid(Plain) : typeid(Entity));
             EXPECT_EQ(made == pooled, pooledPlain == askedPlain);
             // An entity of another class stays pooled for its own.
             if (pooledPlain != askedPlain) {
