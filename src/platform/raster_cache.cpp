@@ -50,37 +50,47 @@ pixman_image_t* TileSheetCache::sheet() {
     return _sheet.get();
 }
 
-pixman_image_t* TileSheetCache::tile(int index, int x0, int y0, int w, int h) {
-    const auto i = static_cast<std::size_t>(index);
-    if (i >= _tiles.size()) _tiles.resize(i + 1);
-    if (!_tiles[i])
-        _tiles[i] = wrapPixels(_pixels + static_cast<std::size_t>(y0) * (_stride / 4) + x0, w, h, _stride);
-    return _tiles[i].get();
+std::size_t TileSheetCache::Hash::operator()(const Part& p) const {
+    std::uint64_t h = static_cast<std::uint32_t>(p.x0);
+    for (int v : {p.y0, p.w, p.h}) h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(v);
+    return static_cast<std::size_t>(h ^ h >> 29);
 }
 
-pixman_image_t* TileSheetCache::tinted(int index, int x0, int y0, int w, int h, std::uint32_t factors,
-                                       bool turned) {
-    const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(index)) << 32 | factors;
+std::size_t TileSheetCache::Hash::operator()(const TintKey& k) const {
+    return (*this)(k.part) * 31 ^ k.factors;
+}
+
+pixman_image_t* TileSheetCache::tile(const Part& part) {
+    PixmanImagePtr& image = _tiles[part];
+    if (!image)
+        image = wrapPixels(_pixels + static_cast<std::size_t>(part.y0) * (_stride / 4) + part.x0, part.w, part.h,
+                           _stride);
+    return image.get();
+}
+
+pixman_image_t* TileSheetCache::tinted(const Part& part, std::uint32_t factors, bool turned) {
+    const TintKey key{part, factors};
     auto it = _tinted.find(key);
     if (it == _tinted.end()) {
-        const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        const std::size_t size = static_cast<std::size_t>(part.w) * static_cast<std::size_t>(part.h);
         if (_tintedPixels + size > kTintedBudget) {
             _tinted.clear();
             _tintedPixels = 0;
         }
         it = _tinted.try_emplace(key).first;
-        it->second.pixels.resize(size);
-        it->second.image = wrapPixels(it->second.pixels.data(), w, h, w * 4);
-        it->second.turned = wrapPixels(it->second.pixels.data(), w, h, w * 4);
-        it->second.version = _version + 1;  // not filled yet
+        Tinted& t = it->second;
+        t.pixels.resize(size);
+        t.image = wrapPixels(t.pixels.data(), part.w, part.h, part.w * 4);
+        t.turned = wrapPixels(t.pixels.data(), part.w, part.h, part.w * 4);
+        t.version = _version + 1;  // not filled yet
         _tintedPixels += size;
     }
     Tinted& t = it->second;
     if (t.version != _version) {
-        for (int y = 0; y < h; ++y) {
-            const std::uint32_t* in = _pixels + static_cast<std::size_t>(y0 + y) * (_stride / 4) + x0;
-            std::uint32_t* out = t.pixels.data() + static_cast<std::size_t>(y) * w;
-            for (int x = 0; x < w; ++x) out[x] = multiplyPremul(in[x], factors);
+        for (int y = 0; y < part.h; ++y) {
+            const std::uint32_t* in = _pixels + static_cast<std::size_t>(part.y0 + y) * (_stride / 4) + part.x0;
+            std::uint32_t* out = t.pixels.data() + static_cast<std::size_t>(y) * part.w;
+            for (int x = 0; x < part.w; ++x) out[x] = multiplyPremul(in[x], factors);
         }
         t.version = _version;
     }

@@ -52,17 +52,30 @@ public:
 
     /// The whole sheet, never transformed: tiles drawn by whole-pixel offsets read it.
     pixman_image_t* sheet();
-    /// The part [x0, x0 + w) × [y0, y0 + h) of the sheet for tile `index`, its own image
-    /// so that transforms and padding act on the tile alone.
-    pixman_image_t* tile(int index, int x0, int y0, int w, int h);
+    /// A part of the sheet, its own image so that transforms and padding act on it alone.
+    /// Tiles of the same rectangle share it.
+    struct Part {
+        int x0, y0, w, h;
+        bool operator==(const Part&) const = default;
+    };
+    pixman_image_t* tile(const Part& part);
     /// The same part with every channel multiplied by its byte of `factors` (packed like a
     /// pixel), as pixman's IN with a component-alpha mask would. `turned` gives the image
     /// that takes transforms; the other never has one.
-    pixman_image_t* tinted(int index, int x0, int y0, int w, int h, std::uint32_t factors, bool turned);
+    pixman_image_t* tinted(const Part& part, std::uint32_t factors, bool turned);
     /// A repeating 1 × 1 image of the premultiplied colour: pixman reads it as a solid.
     pixman_image_t* solid(std::uint32_t premul, bool componentAlpha);
 
 private:
+    struct TintKey {
+        Part part;
+        std::uint32_t factors;
+        bool operator==(const TintKey&) const = default;
+    };
+    struct Hash {
+        std::size_t operator()(const Part& p) const;
+        std::size_t operator()(const TintKey& k) const;
+    };
     struct Tinted {
         std::vector<std::uint32_t> pixels;
         PixmanImagePtr image, turned;
@@ -76,8 +89,8 @@ private:
     int _stride = 0;
     std::uint64_t _version = 0;
     PixmanImagePtr _sheet;
-    std::vector<PixmanImagePtr> _tiles;
-    std::unordered_map<std::uint64_t, Tinted> _tinted;
+    std::unordered_map<Part, PixmanImagePtr, Hash> _tiles;
+    std::unordered_map<TintKey, Tinted, Hash> _tinted;
     std::size_t _tintedPixels = 0;
     std::uint32_t _solidPixel[2] = {0, 0};
     PixmanImagePtr _solid[2];

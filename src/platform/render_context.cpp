@@ -276,6 +276,7 @@ cairo_surface_t* RenderContext::sourceSurface(const BitmapData& bmp) const {
 }
 
 void RenderContext::paintBitmap(const BitmapData& bmp, bool smoothing) const {
+    if (compositeBitmap(bmp)) return;
     const CairoSurfacePtr s(sourceSurface(bmp));
     if (!s) return;
     cairo_t* cr = _top->cr;
@@ -292,6 +293,29 @@ void RenderContext::paintBitmap(const BitmapData& bmp, bool smoothing) const {
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, std::min(1.0, _alpha));
     cairo_restore(cr);
+}
+
+bool RenderContext::compositeBitmap(const BitmapData& bmp) const {
+    if (_top != &_base || &bmp == &_target || bmp.disposed() || !(_alpha >= 1)) return false;
+    cairo_t* cr = _base.cr;
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    constexpr double kReach = 1 << 24;
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != std::floor(m.x0) || m.y0 != std::floor(m.y0) ||
+        std::fabs(m.x0) > kReach || std::fabs(m.y0) > kReach)
+        return false;
+    // On whole pixels cairo samples neither filtered nor padded: it composites OVER
+    // through pixman inside the clip, which this does without building a pattern.
+    const int dx = static_cast<int>(m.x0), dy = static_cast<int>(m.y0);
+    const int x0 = std::max(dx, _clipBox.x0), y0 = std::max(dy, _clipBox.y0);
+    const int x1 = std::min(dx + bmp.width(), _clipBox.x1), y1 = std::min(dy + bmp.height(), _clipBox.y1);
+    if (x1 <= x0 || y1 <= y0) return true;
+    cairo_surface_flush(_base.surface);
+    pixman_image_composite32(PIXMAN_OP_OVER, bmp.raster().image.get(), nullptr, _target.raster().image.get(), x0 - dx,
+                             y0 - dy, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    cairo_surface_mark_dirty(_base.surface);
+    return true;
 }
 
 bool placeTile(const TileRecord& rec, const TileSource& src, const Matrix& toSurface, int cx0, int cy0, int cx1,
@@ -416,7 +440,7 @@ void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec
     const bool untinted = r8 == 255 && g8 == 255 && b8 == 255;
     // What the tint and alpha multiply each channel by: (α, r·α, g·α, b·α).
     const std::uint32_t factors = a8 << 24 | div255(r8 * a8) << 16 | div255(g8 * a8) << 8 | div255(b8 * a8);
-    const int sw = src.x1 - src.x0, sh = src.y1 - src.y0;
+    const TileSheetCache::Part part{src.x0, src.y0, src.x1 - src.x0, src.y1 - src.y0};
     const int x = p.x0, y = p.y0, w = p.x1 - p.x0, h = p.y1 - p.y0;
     TileSheetCache& cache = b.cache;
     auto turned = [&](pixman_image_t* s) {
@@ -431,19 +455,18 @@ void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec
         // bytes as the masks below, as the tinted texel is what they compute per pixel.
         const bool plain = untinted && a8 == 255;
         if (p.shifted) {
-            pixman_image_t* s = plain ? cache.sheet() : cache.tinted(rec.index, src.x0, src.y0, sw, sh, factors, false);
+            pixman_image_t* s = plain ? cache.sheet() : cache.tinted(part, factors, false);
             const int ox = plain ? src.x0 : 0, oy = plain ? src.y0 : 0;
             pixman_image_composite32(b.op, s, nullptr, b.dst, ox + p.sx, oy + p.sy, 0, 0, x, y, w, h);
         } else {
-            pixman_image_t* s = plain ? cache.tile(rec.index, src.x0, src.y0, sw, sh)
-                                      : cache.tinted(rec.index, src.x0, src.y0, sw, sh, factors, true);
+            pixman_image_t* s = plain ? cache.tile(part) : cache.tinted(part, factors, true);
             pixman_image_composite32(b.op, turned(s), nullptr, b.dst, x, y, 0, 0, x, y, w, h);
         }
         return;
     }
 
     // The general path: the tile through its transform, tint and alpha as solid masks.
-    pixman_image_t* s = turned(cache.tile(rec.index, src.x0, src.y0, sw, sh));
+    pixman_image_t* s = turned(cache.tile(part));
     const std::uint32_t alphaMask = a8 * 0x01010101u;
     if (untinted) {
         pixman_image_composite32(b.op, s, a8 == 255 ? nullptr : cache.solid(alphaMask, false), b.dst, x, y, 0, 0, x,

@@ -152,6 +152,9 @@ private:
     /// Sets the cairo matrix to local → current surface; false when it cannot be drawn.
     bool applyMatrix(const Matrix& m);
     Box deviceBox(const Rectangle& local, const Matrix& m) const;
+    /// paintBitmap's common case (the base surface, OVER, opaque, whole pixels) straight
+    /// through pixman; false when it is not that case.
+    bool compositeBitmap(const BitmapData& bmp) const;
 
     void renderNode(const DisplayObject& o, const Matrix& m, double alpha, BlendMode mode,
                     const DisplayObject* mask, const Matrix& maskParent, const ColorTransform* ct, bool root);
