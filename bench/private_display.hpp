@@ -31,7 +31,11 @@ public:
         char buf[32] = {};
         const ssize_t n = _pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
         close(fds[0]);
-        if (n > 0) setenv("DISPLAY", (":" + std::string(buf, static_cast<std::size_t>(n - 1))).c_str(), 1);
+        if (n <= 1) return;
+        // The server writes its display number and a line break.
+        std::string display(1, ':');
+        display.append(buf, static_cast<std::size_t>(n - 1));
+        setenv("DISPLAY", display.c_str(), 1);
     }
     ~PrivateDisplay() {
         if (_pid <= 0) return;
