@@ -46,6 +46,9 @@ struct BitmapData::Raster {
 /// the pixels change. Main thread only, like all rendering.
 class TileSheetCache {
 public:
+    /// Pixels of tinted tiles kept at most; past it the tinted tiles are all dropped.
+    static constexpr std::size_t kTintedBudget = std::size_t{1} << 21;
+
     /// Catches up with the bitmap; `pixels` is what the tiles read (the bitmap's own pixels
     /// or a snapshot of them).
     void follow(const BitmapData& bitmap, const std::uint32_t* pixels);
@@ -63,6 +66,10 @@ public:
     /// pixel), as pixman's IN with a component-alpha mask would. `turned` gives the image
     /// that takes transforms; the other never has one.
     pixman_image_t* tinted(const Part& part, std::uint32_t factors, bool turned);
+    /// False for a part too large to keep tinted copies of.
+    static bool tintable(const Part& part) {
+        return static_cast<std::size_t>(part.w) * static_cast<std::size_t>(part.h) <= kTintedBudget / 8;
+    }
     /// A repeating 1 × 1 image of the premultiplied colour: pixman reads it as a solid.
     pixman_image_t* solid(std::uint32_t premul, bool componentAlpha);
 
@@ -81,9 +88,6 @@ private:
         PixmanImagePtr image, turned;
         std::uint64_t version = 0;
     };
-    /// Pixels of tinted tiles kept at most; past it the tinted tiles are all dropped.
-    static constexpr std::size_t kTintedBudget = std::size_t{1} << 21;
-
     const BitmapData* _bitmap = nullptr;
     const std::uint32_t* _pixels = nullptr;
     int _stride = 0;

@@ -305,6 +305,12 @@ bool RenderContext::compositeBitmap(const BitmapData& bmp) const {
     if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != std::floor(m.x0) || m.y0 != std::floor(m.y0) ||
         std::fabs(m.x0) > kReach || std::fabs(m.y0) > kReach)
         return false;
+    // Only under the context's own clip box: content may have clipped further.
+    double cl, ct, cr2, cb;
+    cairo_clip_extents(cr, &cl, &ct, &cr2, &cb);
+    if (cl + m.x0 != _clipBox.x0 || ct + m.y0 != _clipBox.y0 || cr2 + m.x0 != _clipBox.x1 ||
+        cb + m.y0 != _clipBox.y1)
+        return false;
     // On whole pixels cairo samples neither filtered nor padded: it composites OVER
     // through pixman inside the clip, which this does without building a pattern.
     const int dx = static_cast<int>(m.x0), dy = static_cast<int>(m.y0);
@@ -450,10 +456,10 @@ void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec
         return s;
     };
 
-    if (b.fast && (p.shifted || !b.smooth)) {
+    const bool plain = untinted && a8 == 255;
+    if (b.fast && (p.shifted || !b.smooth) && (plain || cache.tintable(part))) {
         // One composite of the tile, pre-tinted when it is tinted or translucent: the same
         // bytes as the masks below, as the tinted texel is what they compute per pixel.
-        const bool plain = untinted && a8 == 255;
         if (p.shifted) {
             pixman_image_t* s = plain ? cache.sheet() : cache.tinted(part, factors, false);
             const int ox = plain ? src.x0 : 0, oy = plain ? src.y0 : 0;

@@ -13,6 +13,7 @@ namespace {
 using platform::BitmapData;
 using tile_cases::Case;
 using tile_cases::Sheet;
+using tile_cases::operator+;
 
 /// Renders through the general path while alive.
 struct ReferencePath {
@@ -68,6 +69,32 @@ TEST(TilePaths, TheCachesFollowASheetWhoseBitmapChanges) {
     sheet.bitmap->draw(stamp, &at);
     for (const Case& c : cases) EXPECT_TRUE(sameBytes(*sheet.render(c), *reference(sheet, c))) << c.name;
     EXPECT_FALSE(sameBytes(*sheet.render(cases[7]), *before));  // the change shows
+}
+
+TEST(TilePaths, TintedCopiesPastTheirMemoryBoundAreDroppedAndMadeAgain) {
+    // 48 tints of a 256 × 256 tile hold more pixels than the cache keeps.
+    auto bitmap = std::make_shared<BitmapData>(256, 256, true, 0);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            bitmap->setPixel32(x, y, static_cast<std::uint32_t>(x) * 0x01020304u + static_cast<std::uint32_t>(y) * 0x8Fu);
+    Case many{"many tints", tile_cases::kFull, {}};
+    for (int i = 0; i < 48; ++i)
+        many.records = many.records + tile_cases::full(-220 + i % 6, -230 + i / 6, 0, 1, 1, 0, i / 48.0, 0.5, 1 - i / 48.0, 0.9);
+    platform::Tilesheet big(bitmap);
+    big.addTileRect(platform::Rectangle(0, 0, 256, 256));
+    auto render = [&] {
+        platform::Sprite s;
+        big.drawTiles(s.graphics(), many.records, false, many.flags);
+        auto out = std::make_unique<BitmapData>(tile_cases::kW, tile_cases::kH, true, 0x80402010);
+        out->draw(s);
+        return out;
+    };
+    std::unique_ptr<BitmapData> ref;
+    {
+        ReferencePath on;
+        ref = render();
+    }
+    for (int frame = 0; frame < 2; ++frame) EXPECT_TRUE(sameBytes(*render(), *ref)) << "frame " << frame;
 }
 
 }  // namespace
