@@ -71,21 +71,9 @@ pixman_image_t* TileSheetCache::tile(const Part& part) {
 pixman_image_t* TileSheetCache::tinted(const Part& part, std::uint32_t factors, bool turned) {
     const TintKey key{part, factors};
     auto it = _tinted.find(key);
-    if (it == _tinted.end()) {
-        const std::size_t size = static_cast<std::size_t>(part.w) * static_cast<std::size_t>(part.h);
-        if (_tintedPixels + size > kTintedBudget) {
-            _tinted.clear();
-            _tintedPixels = 0;
-        }
-        it = _tinted.try_emplace(key).first;
-        Tinted& t = it->second;
-        t.pixels.resize(size);
-        t.image = wrapPixels(t.pixels.data(), part.w, part.h, part.w * 4);
-        t.turned = wrapPixels(t.pixels.data(), part.w, part.h, part.w * 4);
-        t.version = _version + 1;  // not filled yet
-        _tintedPixels += size;
-    }
+    if (it == _tinted.end()) it = makeTinted(key);
     Tinted& t = it->second;
+    t.lastUse = ++_uses;
     if (t.version != _version) {
         for (int y = 0; y < part.h; ++y) {
             const std::uint32_t* in = _pixels + static_cast<std::size_t>(part.y0 + y) * (_stride / 4) + part.x0;
@@ -95,6 +83,35 @@ pixman_image_t* TileSheetCache::tinted(const Part& part, std::uint32_t factors, 
         t.version = _version;
     }
     return turned ? t.turned.get() : t.image.get();
+}
+
+TileSheetCache::TintedMap::iterator TileSheetCache::makeTinted(const TintKey& key) {
+    const std::size_t size = static_cast<std::size_t>(key.part.w) * static_cast<std::size_t>(key.part.h);
+    if (_tintedPixels + size > kTintedBudget) {
+        // Full: the least recently used copy of the same size takes the new key, its node,
+        // pixels and images kept (a tint fading frame by frame allocates nothing).
+        auto oldest = _tinted.end();
+        for (auto i = _tinted.begin(); i != _tinted.end(); ++i)
+            if (i->first.part.w == key.part.w && i->first.part.h == key.part.h &&
+                (oldest == _tinted.end() || i->second.lastUse < oldest->second.lastUse))
+                oldest = i;
+        if (oldest != _tinted.end()) {
+            auto node = _tinted.extract(oldest);
+            node.key() = key;
+            node.mapped().version = _version + 1;  // to be filled
+            return _tinted.insert(std::move(node)).position;
+        }
+        _tinted.clear();
+        _tintedPixels = 0;
+    }
+    auto it = _tinted.try_emplace(key).first;
+    Tinted& t = it->second;
+    t.pixels.resize(size);
+    t.image = wrapPixels(t.pixels.data(), key.part.w, key.part.h, key.part.w * 4);
+    t.turned = wrapPixels(t.pixels.data(), key.part.w, key.part.h, key.part.w * 4);
+    t.version = _version + 1;  // to be filled
+    _tintedPixels += size;
+    return it;
 }
 
 pixman_image_t* TileSheetCache::solid(std::uint32_t premul, bool componentAlpha) {

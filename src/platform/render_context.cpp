@@ -456,30 +456,32 @@ void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec
         return s;
     };
 
-    const bool plain = untinted && a8 == 255;
-    if (b.fast && (p.shifted || !b.smooth) && (plain || cache.tintable(part))) {
-        // One composite of the tile, pre-tinted when it is tinted or translucent: the same
-        // bytes as the masks below, as the tinted texel is what they compute per pixel.
-        if (p.shifted) {
-            pixman_image_t* s = plain ? cache.sheet() : cache.tinted(part, factors, false);
-            const int ox = plain ? src.x0 : 0, oy = plain ? src.y0 : 0;
-            pixman_image_composite32(b.op, s, nullptr, b.dst, ox + p.sx, oy + p.sy, 0, 0, x, y, w, h);
-        } else {
-            pixman_image_t* s = plain ? cache.tile(part) : cache.tinted(part, factors, true);
-            pixman_image_composite32(b.op, turned(s), nullptr, b.dst, x, y, 0, 0, x, y, w, h);
-        }
+    const std::uint32_t alphaMask = a8 * 0x01010101u;
+    if (untinted) {
+        // One composite, the alpha as a solid mask; a shifted tile reads the sheet without
+        // a transform.
+        pixman_image_t* mask = a8 == 255 ? nullptr : cache.solid(alphaMask, false);
+        if (b.fast && p.shifted)
+            pixman_image_composite32(b.op, cache.sheet(), mask, b.dst, src.x0 + p.sx, src.y0 + p.sy, 0, 0, x, y, w, h);
+        else
+            pixman_image_composite32(b.op, turned(cache.tile(part)), mask, b.dst, x, y, 0, 0, x, y, w, h);
+        return;
+    }
+    if (b.fast && (p.shifted || !b.smooth) && cache.tintable(part)) {
+        // One composite of a pre-tinted copy: the same bytes as the masks below, as the
+        // tinted texel is what they compute per pixel.
+        if (p.shifted)
+            pixman_image_composite32(b.op, cache.tinted(part, factors, false), nullptr, b.dst, p.sx, p.sy, 0, 0, x, y,
+                                     w, h);
+        else
+            pixman_image_composite32(b.op, turned(cache.tinted(part, factors, true)), nullptr, b.dst, x, y, 0, 0, x, y,
+                                     w, h);
         return;
     }
 
-    // The general path: the tile through its transform, tint and alpha as solid masks.
+    // The general path: the tile through its transform, the tint multiplying each channel
+    // as a component-alpha mask.
     pixman_image_t* s = turned(cache.tile(part));
-    const std::uint32_t alphaMask = a8 * 0x01010101u;
-    if (untinted) {
-        pixman_image_composite32(b.op, s, a8 == 255 ? nullptr : cache.solid(alphaMask, false), b.dst, x, y, 0, 0, x,
-                                 y, w, h);
-        return;
-    }
-    // The tint multiplies each channel: a component-alpha mask.
     pixman_image_t* tint = cache.solid(factors, true);
     if (b.op == PIXMAN_OP_OVER) {
         // Over, with the destination kept by 1 − texel alpha × α on every channel.
