@@ -46,7 +46,8 @@ struct BitmapData::Raster {
 /// the pixels change. Main thread only, like all rendering.
 class TileSheetCache {
 public:
-    /// Pixels of tinted tiles kept at most; past it the tinted tiles are all dropped.
+    /// Pixels of tinted copies kept at most. When full, a new tint takes over the least
+    /// recently used copy of its size, or else every copy is dropped.
     static constexpr std::size_t kTintedBudget = std::size_t{1} << 21;
 
     /// Catches up with the bitmap; `pixels` is what the tiles read (the bitmap's own pixels
@@ -91,6 +92,7 @@ private:
     };
     using TintedMap = std::unordered_map<TintKey, Tinted, Hash>;
     TintedMap::iterator makeTinted(const TintKey& key);
+
     const BitmapData* _bitmap = nullptr;
     const std::uint32_t* _pixels = nullptr;
     int _stride = 0;
