@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,8 @@ std::unique_ptr<platform::SdlBackend> openWindow(benchmark::State& state) {
 
 void GameBench_DragZoomUniverse27(benchmark::State& state) {
     const bool present = state.range(0) != 0;
-    bench_support::PrivateDisplay display;
+    std::optional<bench_support::PrivateDisplay> display;
+    if (present) display.emplace();
     std::unique_ptr<platform::SdlBackend> window;
     if (present && !(window = openWindow(state))) return;
     G::staticInit();

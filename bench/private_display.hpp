@@ -2,6 +2,7 @@
 // An X display for the benchmarks that need a real window.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ public:
         if (pipe(fds) != 0) return;
         _pid = fork();
         if (_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // gone with the benchmark, however it ends
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             const int devnull = open("/dev/null", O_WRONLY);
