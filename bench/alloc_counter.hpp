@@ -1,5 +1,6 @@
 #pragma once
-// Heap allocations made by the benchmark process: every global operator new counts.
+// Heap allocations made by the benchmark process: every malloc-family call counts (the
+// C++ allocation functions reach malloc too), whoever makes it, cairo and pixman included.
 #include <cstdint>
 
 namespace bench_support {

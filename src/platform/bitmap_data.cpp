@@ -10,6 +10,7 @@
 #include "core/int_conv.hpp"
 #include "platform/display_object.hpp"
 #include "platform/image_limits.hpp"
+#include "platform/raster_cache.hpp"
 #include "platform/render_context.hpp"
 
 namespace platform {
@@ -17,24 +18,6 @@ namespace platform {
 VANTREL_DEFINE_CLASS(BitmapData, vantrel::Object)
 
 using vantrel::toInt32;
-
-std::uint32_t premultiply(std::uint32_t argb) {
-    std::uint32_t a = argb >> 24;
-    if (a == 0xFF) return argb;
-    if (a == 0) return 0;
-    std::uint32_t r = div255(((argb >> 16) & 0xFF) * a);
-    std::uint32_t g = div255(((argb >> 8) & 0xFF) * a);
-    std::uint32_t b = div255((argb & 0xFF) * a);
-    return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
-std::uint32_t unpremultiply(std::uint32_t pargb) {
-    std::uint32_t a = pargb >> 24;
-    if (a == 0xFF) return pargb;
-    if (a == 0) return 0;
-    auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
-    return (a << 24) | (un((pargb >> 16) & 0xFF) << 16) | (un((pargb >> 8) & 0xFF) << 8) | un(pargb & 0xFF);
-}
 
 namespace {
 
@@ -96,6 +79,16 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
     if (sw <= 0 || sh <= 0) return;
 
     const bool useAlpha = alphaBitmapData && !alphaBitmapData->_disposed;
+    if (mergeAlpha && !useAlpha && &source != this) {
+        // pixman's OVER is the same source-over to the byte on premultiplied pixels, and an
+        // opaque bitmap (alpha 0xFF everywhere) stays opaque under it.
+        pixman_image_composite32(PIXMAN_OP_OVER, source.raster().image.get(), nullptr, raster().image.get(),
+                                 static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), 0, 0,
+                                 static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy),
+                                 static_cast<std::int32_t>(sw), static_cast<std::int32_t>(sh));
+        touch();
+        return;
+    }
     // Reading and writing the same pixels: read from a snapshot.
     std::vector<std::uint32_t> snapshot;
     const std::uint32_t* src = source._pixels.data();
@@ -185,6 +178,7 @@ std::shared_ptr<BitmapData> BitmapData::clone() const {
 
 void BitmapData::dispose() {
     if (_disposed) return;
+    _raster.reset();  // its views read the pixels about to go
     std::vector<std::uint32_t>().swap(_pixels);
     _width = _height = 0;
     _disposed = true;

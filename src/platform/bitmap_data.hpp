@@ -10,6 +10,7 @@
 #include "platform/geom/matrix.hpp"
 #include "platform/geom/point.hpp"
 #include "platform/geom/rectangle.hpp"
+#include "platform/premultiplied.hpp"
 
 namespace platform {
 
@@ -69,6 +70,10 @@ public:
     /// Bumped by every change of the pixels, so caches can see a bitmap redrawn in place.
     std::uint64_t version() const { return _version; }
     void touch() { ++_version; }
+    /// The renderer's cairo and pixman views of the pixels, kept between draws
+    /// (raster_cache.hpp).
+    struct Raster;
+    Raster& raster() const;
 
     /// Loads a PNG (any colour type); null, with the reason in *why when known, when it
     /// cannot be read or declares a size beyond the limits of image_limits.hpp.
@@ -82,12 +87,12 @@ private:
     bool _disposed = false;
     std::uint64_t _version = 0;
     std::vector<std::uint32_t> _pixels;
+    struct RasterRelease {
+        void operator()(Raster* r) const;
+    };
+    mutable std::unique_ptr<Raster, RasterRelease> _raster;  // after _pixels: goes first
 };
 
 using BitmapDataPtr = std::shared_ptr<BitmapData>;
-
-/// Straight <-> premultiplied ARGB.
-std::uint32_t premultiply(std::uint32_t argb);
-std::uint32_t unpremultiply(std::uint32_t pargb);
 
 }  // namespace platform

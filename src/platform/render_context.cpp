@@ -112,16 +112,11 @@ pixman_op_t pixmanOp(cairo_operator_t op) {
 /// An 8-bit factor for a fraction, clamped to 0 .. 1.
 std::uint16_t unitByte(double v) { return static_cast<std::uint16_t>(toInt32(std::clamp(v, 0.0, 1.0) * 255 + 0.5)); }
 
-/// A solid premultiplied colour for a mask; `ca` makes its channels act one by one.
-pixman_image_t* solidMask(std::uint16_t r, std::uint16_t g, std::uint16_t b, std::uint16_t a, bool ca) {
-    const pixman_color_t c{static_cast<std::uint16_t>(r * 257), static_cast<std::uint16_t>(g * 257),
-                           static_cast<std::uint16_t>(b * 257), static_cast<std::uint16_t>(a * 257)};
-    pixman_image_t* m = pixman_image_create_solid_fill(&c);
-    if (ca) pixman_image_set_component_alpha(m, 1);
-    return m;
-}
+bool referenceTilesByDefault = false;
 
 }  // namespace
+
+void setReferenceTilePath(bool on) { referenceTilesByDefault = on; }
 
 bool readTileRecord(const double* r, int flags, TileRecord& out) {
     std::size_t i = 0;
@@ -173,7 +168,7 @@ bool tileSource(const TileSheetData& sheet, int index, TileSource& out) {
 }
 
 RenderContext::RenderContext(BitmapData& target, const Rectangle* clip, bool smoothing)
-    : _target(target), _smoothing(smoothing) {
+    : _target(target), _smoothing(smoothing), _referenceTiles(referenceTilesByDefault) {
     _base.w = target.width();
     _base.h = target.height();
     _clipBox = Box{0, 0, _base.w, _base.h};
@@ -189,9 +184,13 @@ RenderContext::RenderContext(BitmapData& target, const Rectangle* clip, bool smo
         _clipBox = Box{0, 0, 0, 0};
         return;
     }
-    _base.surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.pixels()),
-                                                        CAIRO_FORMAT_ARGB32, _base.w, _base.h, _base.w * 4);
-    _base.cr = cairo_create(_base.surface);
+    // The target's kept surface and context: its state is saved here and restored at the end.
+    BitmapData::Raster& raster = target.raster();
+    _base.surface = raster.surface.get();
+    _base.cr = raster.cr.get();
+    cairo_surface_mark_dirty(_base.surface);  // the pixels may have changed outside cairo
+    cairo_save(_base.cr);
+    cairo_new_path(_base.cr);
     clipTo(_base);
 }
 
@@ -203,7 +202,7 @@ RenderContext::~RenderContext() {
             for (std::size_t i = 0, n = static_cast<std::size_t>(_base.w) * _base.h; i < n; ++i) p[i] = forceOpaque(p[i]);
         }
     }
-    freeSurface(_base);
+    if (_base.cr) cairo_restore(_base.cr);
     if (!_target.disposed()) _target.touch();
 }
 
@@ -212,21 +211,13 @@ bool RenderContext::makeSurface(Surface& s, cairo_format_t format, const Box& bo
     s.y = box.y0;
     s.w = box.x1 - box.x0;
     s.h = box.y1 - box.y0;
-    s.surface = cairo_image_surface_create(format, s.w, s.h);
-    if (cairo_surface_status(s.surface) != CAIRO_STATUS_SUCCESS) {
-        freeSurface(s);
-        return false;
-    }
-    s.cr = cairo_create(s.surface);
+    s.ownedSurface.reset(cairo_image_surface_create(format, s.w, s.h));
+    if (cairo_surface_status(s.ownedSurface.get()) != CAIRO_STATUS_SUCCESS) return false;
+    s.ownedCr.reset(cairo_create(s.ownedSurface.get()));
+    s.surface = s.ownedSurface.get();
+    s.cr = s.ownedCr.get();
     clipTo(s);
     return true;
-}
-
-void RenderContext::freeSurface(Surface& s) {
-    if (s.cr) cairo_destroy(s.cr);
-    if (s.surface) cairo_surface_destroy(s.surface);
-    s.cr = nullptr;
-    s.surface = nullptr;
 }
 
 void RenderContext::clipTo(const Surface& s) const {
@@ -267,9 +258,10 @@ void RenderContext::setSourceColor(std::uint32_t rgb, double alpha) const {
 cairo_surface_t* RenderContext::sourceSurface(const BitmapData& bmp) const {
     if (bmp.disposed()) return nullptr;
     if (&bmp != &_target) {
-        return cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bmp.pixels())), CAIRO_FORMAT_ARGB32,
-            bmp.width(), bmp.height(), bmp.width() * 4);
+        // The bitmap's kept surface, one more reference for the caller to drop.
+        cairo_surface_t* kept = bmp.raster().surface.get();
+        cairo_surface_mark_dirty(kept);
+        return cairo_surface_reference(kept);
     }
     // Drawing a bitmap into itself: read from a copy.
     cairo_surface_flush(_base.surface);
@@ -284,10 +276,12 @@ cairo_surface_t* RenderContext::sourceSurface(const BitmapData& bmp) const {
 }
 
 void RenderContext::paintBitmap(const BitmapData& bmp, bool smoothing) const {
-    cairo_surface_t* s = sourceSurface(bmp);
+    if (compositeBitmap(bmp)) return;
+    const CairoSurfacePtr s(sourceSurface(bmp));
     if (!s) return;
     cairo_t* cr = _top->cr;
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+    const CairoPatternPtr pattern(cairo_pattern_create_for_surface(s.get()));
+    cairo_pattern_t* p = pattern.get();
     cairo_pattern_set_filter(p, smoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
     // Padding keeps scaled edges solid; the rectangle below bounds the bitmap.
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
@@ -299,9 +293,96 @@ void RenderContext::paintBitmap(const BitmapData& bmp, bool smoothing) const {
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, std::min(1.0, _alpha));
     cairo_restore(cr);
-    cairo_pattern_destroy(p);
-    cairo_surface_destroy(s);
 }
+
+bool RenderContext::compositeBitmap(const BitmapData& bmp) const {
+    if (_top != &_base || &bmp == &_target || bmp.disposed() || !(_alpha >= 1)) return false;
+    cairo_t* cr = _base.cr;
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    constexpr double kReach = 1 << 24;
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != std::floor(m.x0) || m.y0 != std::floor(m.y0) ||
+        std::fabs(m.x0) > kReach || std::fabs(m.y0) > kReach)
+        return false;
+    // Only under the context's own clip box: content may have clipped further.
+    double cl, ct, cr2, cb;
+    cairo_clip_extents(cr, &cl, &ct, &cr2, &cb);
+    if (cl + m.x0 != _clipBox.x0 || ct + m.y0 != _clipBox.y0 || cr2 + m.x0 != _clipBox.x1 ||
+        cb + m.y0 != _clipBox.y1)
+        return false;
+    // On whole pixels cairo samples neither filtered nor padded: it composites OVER
+    // through pixman inside the clip, which this does without building a pattern.
+    const int dx = static_cast<int>(m.x0), dy = static_cast<int>(m.y0);
+    const int x0 = std::max(dx, _clipBox.x0), y0 = std::max(dy, _clipBox.y0);
+    const int x1 = std::min(dx + bmp.width(), _clipBox.x1), y1 = std::min(dy + bmp.height(), _clipBox.y1);
+    if (x1 <= x0 || y1 <= y0) return true;
+    cairo_surface_flush(_base.surface);
+    pixman_image_composite32(PIXMAN_OP_OVER, bmp.raster().image.get(), nullptr, _target.raster().image.get(), x0 - dx,
+                             y0 - dy, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    cairo_surface_mark_dirty(_base.surface);
+    return true;
+}
+
+bool placeTile(const TileRecord& rec, const TileSource& src, const Matrix& toSurface, int cx0, int cy0, int cx1,
+               int cy1, bool smooth, TilePlacement& out) {
+    // Sub-image pixel → tile-local → sprite-local → surface.
+    Matrix full(1, 0, 0, 1, src.u, src.v);
+    full.concat(Matrix(rec.a, rec.b, rec.c, rec.d, rec.x, rec.y));
+    full.concat(toSurface);
+    if (!usableMatrix(full)) return false;
+    const int sw = src.x1 - src.x0, sh = src.y1 - src.y0;
+    double l, t, r, b;
+    if (!transformedBox(full, Rectangle(0, 0, sw, sh), l, t, r, b)) return false;
+    // An upright tile covers the pixels whose centres it covers, its edges sampled
+    // padded; a turned one its whole box, with transparency outside the tile.
+    out.upright = full.b == 0 && full.c == 0;
+    if (out.upright) {
+        out.x0 = -floorInt32(-(l - 0.5)), out.y0 = -floorInt32(-(t - 0.5));
+        out.x1 = -floorInt32(-(r - 0.5)), out.y1 = -floorInt32(-(b - 0.5));
+    } else {
+        out.x0 = floorInt32(l), out.y0 = floorInt32(t), out.x1 = -floorInt32(-r), out.y1 = -floorInt32(-b);
+    }
+    out.x0 = std::max(out.x0, cx0), out.y0 = std::max(out.y0, cy0);
+    out.x1 = std::min(out.x1, cx1), out.y1 = std::min(out.y1, cy1);
+    if (out.x1 <= out.x0 || out.y1 <= out.y0) return false;
+
+    Matrix inv = full;
+    inv.invert();
+    pixman_f_transform ft;
+    const double rows[3][3] = {{inv.a, inv.c, inv.tx}, {inv.b, inv.d, inv.ty}, {0, 0, 1}};
+    std::memcpy(ft.m, rows, sizeof rows);
+    if (!pixman_transform_from_pixman_f_transform(&out.inverse, &ft)) return false;  // beyond fixed-point range
+
+    // pixman samples a surface pixel at its centre through the fixed-point inverse, an
+    // exact half rounding down; with unit scale and no turn that is one whole-pixel shift
+    // for every pixel (under bilinear filtering only when the shift has no fraction).
+    const auto& m = out.inverse.matrix;
+    out.shifted = false;
+    if (m[0][0] != pixman_fixed_1 || m[1][1] != pixman_fixed_1 || m[0][1] != 0 || m[1][0] != 0) return true;
+    if (smooth && ((m[0][2] & 0xFFFF) != 0 || (m[1][2] & 0xFFFF) != 0)) return true;
+    auto shift = [](pixman_fixed_t t) {
+        return static_cast<int>((std::int64_t{pixman_fixed_1 / 2} + t - pixman_fixed_e) >> 16);
+    };
+    const int dx = shift(m[0][2]), dy = shift(m[1][2]);
+    out.sx = out.x0 + dx;
+    out.sy = out.y0 + dy;
+    // Padding and clear edges never come into it when every pixel read is inside the tile.
+    out.shifted = out.sx >= 0 && out.sy >= 0 && out.x1 + dx <= sw && out.y1 + dy <= sh;
+    return true;
+}
+
+/// What every record of a batch shares.
+struct RenderContext::TileBatchState {
+    pixman_image_t* dst;
+    pixman_op_t op;
+    pixman_filter_t filter;
+    bool smooth;
+    double alpha;  // the context's, clamped
+    TileSheetCache& cache;
+    /// Fast paths allowed: an ARGB surface, OVER or ADD, and not asked for the reference.
+    bool fast;
+};
 
 void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
     if (!batch.sheet || _clipBox.empty()) return;
@@ -317,94 +398,105 @@ void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
     if (cx1 <= cx0 || cy1 <= cy0) return;
 
     const std::uint32_t* pixels = bmp->pixels();
-    if (bmp == &_target) {
+    const bool ownBitmap = bmp == &_target;
+    if (ownBitmap) {
         // A sheet drawing into its own bitmap reads the picture as it was before the batch.
         cairo_surface_flush(_base.surface);
         _tileSnapshot.assign(pixels, pixels + static_cast<std::size_t>(bmp->width()) * bmp->height());
         pixels = _tileSnapshot.data();
     }
-    pixman_image_t* dst = pixman_image_create_bits(
-        cairo_image_surface_get_format(top.surface) == CAIRO_FORMAT_A8 ? PIXMAN_a8 : PIXMAN_a8r8g8b8, top.w, top.h,
-        reinterpret_cast<std::uint32_t*>(bits), cairo_image_surface_get_stride(top.surface));
-    Matrix base = _matrix;  // local → this surface
-    base.tx -= top.x;
-    base.ty -= top.y;
+    const bool argb = cairo_image_surface_get_format(top.surface) != CAIRO_FORMAT_A8;
+    // The base surface's image is kept with the target; a layer's lives for this batch.
+    PixmanImagePtr layerImage;
+    pixman_image_t* dst = &top == &_base ? _target.raster().image.get() : nullptr;
+    if (!dst) {
+        layerImage.reset(pixman_image_create_bits(argb ? PIXMAN_a8r8g8b8 : PIXMAN_a8, top.w, top.h,
+                                                  reinterpret_cast<std::uint32_t*>(bits),
+                                                  cairo_image_surface_get_stride(top.surface)));
+        dst = layerImage.get();
+    }
+    TileSheetCache& cache = batch.sheet->renderCache();
+    cache.follow(*bmp, pixels);
     const pixman_op_t op = batch.flags & Tilesheet::BLEND_ADD ? PIXMAN_OP_ADD : pixmanOp(_op);
-    const pixman_filter_t filter = batch.smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST;
-    const double contextAlpha = std::clamp(_alpha, 0.0, 1.0);
-    const int stride = bmp->width() * 4;
-
+    const TileBatchState state{dst,
+                               op,
+                               batch.smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
+                               batch.smooth,
+                               std::clamp(_alpha, 0.0, 1.0),
+                               cache,
+                               argb && !_referenceTiles && (op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD)};
+    Matrix toSurface = _matrix;
+    toSurface.tx -= top.x;
+    toSurface.ty -= top.y;
+    TilePlacement place;
     forEachTile(batch, [&](const TileRecord& rec, const TileSource& src) {
-        const std::uint16_t a8 = unitByte(rec.alpha * contextAlpha);
-        if (a8 == 0) return;
-        // Sub-image pixel → tile-local → sprite-local → surface.
-        Matrix full(1, 0, 0, 1, src.u, src.v);
-        full.concat(Matrix(rec.a, rec.b, rec.c, rec.d, rec.x, rec.y));
-        full.concat(base);
-        if (!usableMatrix(full)) return;
-        const int sw = src.x1 - src.x0, sh = src.y1 - src.y0;
-        double l, t, r, b;
-        if (!transformedBox(full, Rectangle(0, 0, sw, sh), l, t, r, b)) return;
-        // An upright tile covers the pixels whose centres it covers, its edges sampled
-        // padded; a turned one its whole box, with transparency outside the tile.
-        const bool upright = full.b == 0 && full.c == 0;
-        int x0, y0, x1, y1;
-        if (upright) {
-            x0 = -floorInt32(-(l - 0.5)), y0 = -floorInt32(-(t - 0.5));
-            x1 = -floorInt32(-(r - 0.5)), y1 = -floorInt32(-(b - 0.5));
-        } else {
-            x0 = floorInt32(l), y0 = floorInt32(t), x1 = -floorInt32(-r), y1 = -floorInt32(-b);
-        }
-        x0 = std::max(x0, cx0), y0 = std::max(y0, cy0), x1 = std::min(x1, cx1), y1 = std::min(y1, cy1);
-        if (x1 <= x0 || y1 <= y0) return;
-
-        Matrix inv = full;
-        inv.invert();
-        pixman_f_transform ft;
-        const double rows[3][3] = {{inv.a, inv.c, inv.tx}, {inv.b, inv.d, inv.ty}, {0, 0, 1}};
-        std::memcpy(ft.m, rows, sizeof rows);
-        pixman_transform_t xf;
-        if (!pixman_transform_from_pixman_f_transform(&xf, &ft)) return;  // beyond fixed-point range
-
-        pixman_image_t* s = pixman_image_create_bits(
-            PIXMAN_a8r8g8b8, sw, sh,
-            const_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(src.y0) * bmp->width() + src.x0), stride);
-        pixman_image_set_transform(s, &xf);
-        pixman_image_set_filter(s, filter, nullptr, 0);
-        pixman_image_set_repeat(s, upright ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NONE);
-        const int w = x1 - x0, h = y1 - y0;
-        const std::uint16_t r8 = unitByte(rec.red), g8 = unitByte(rec.green), b8 = unitByte(rec.blue);
-        auto mul = [a8](std::uint16_t c) { return static_cast<std::uint16_t>(div255(c * a8)); };
-
-        if (r8 == 255 && g8 == 255 && b8 == 255) {
-            pixman_image_t* m = a8 == 255 ? nullptr : solidMask(a8, a8, a8, a8, false);
-            pixman_image_composite32(op, s, m, dst, x0, y0, 0, 0, x0, y0, w, h);
-            if (m) pixman_image_unref(m);
-        } else {
-            // The tint multiplies each channel: a component-alpha mask (r·α, g·α, b·α, α).
-            pixman_image_t* tint = solidMask(mul(r8), mul(g8), mul(b8), a8, true);
-            if (op == PIXMAN_OP_OVER) {
-                // Over, with the destination kept by 1 − texel alpha × α on every channel.
-                pixman_image_t* m = a8 == 255 ? nullptr : solidMask(a8, a8, a8, a8, false);
-                pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, s, m, dst, x0, y0, 0, 0, x0, y0, w, h);
-                if (m) pixman_image_unref(m);
-                pixman_image_composite32(PIXMAN_OP_ADD, s, tint, dst, x0, y0, 0, 0, x0, y0, w, h);
-            } else if (op == PIXMAN_OP_ADD) {
-                pixman_image_composite32(PIXMAN_OP_ADD, s, tint, dst, x0, y0, 0, 0, x0, y0, w, h);
-            } else {
-                // Other blend modes take the tinted tile as a whole.
-                _tileScratch.assign(static_cast<std::size_t>(w) * h, 0);
-                pixman_image_t* tmp = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, _tileScratch.data(), w * 4);
-                pixman_image_composite32(PIXMAN_OP_SRC, s, tint, tmp, x0, y0, 0, 0, 0, 0, w, h);
-                pixman_image_composite32(op, tmp, nullptr, dst, 0, 0, 0, 0, x0, y0, w, h);
-                pixman_image_unref(tmp);
-            }
-            pixman_image_unref(tint);
-        }
-        pixman_image_unref(s);
+        if (placeTile(rec, src, toSurface, cx0, cy0, cx1, cy1, batch.smooth, place))
+            compositeTile(state, rec, src, place);
     });
-    pixman_image_unref(dst);
+    // Images over a snapshot must not outlive it.
+    if (ownBitmap) batch.sheet->dropRenderCache();
     cairo_surface_mark_dirty(top.surface);
+}
+
+void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec, const TileSource& src,
+                                  const TilePlacement& p) {
+    const std::uint32_t a8 = unitByte(rec.alpha * b.alpha);
+    if (a8 == 0) return;
+    const std::uint32_t r8 = unitByte(rec.red), g8 = unitByte(rec.green), b8 = unitByte(rec.blue);
+    const bool untinted = r8 == 255 && g8 == 255 && b8 == 255;
+    // What the tint and alpha multiply each channel by: (α, r·α, g·α, b·α).
+    const std::uint32_t factors = a8 << 24 | div255(r8 * a8) << 16 | div255(g8 * a8) << 8 | div255(b8 * a8);
+    const TileSheetCache::Part part{src.x0, src.y0, src.x1 - src.x0, src.y1 - src.y0};
+    const int x = p.x0, y = p.y0, w = p.x1 - p.x0, h = p.y1 - p.y0;
+    TileSheetCache& cache = b.cache;
+    auto turned = [&](pixman_image_t* s) {
+        pixman_image_set_transform(s, &p.inverse);
+        pixman_image_set_filter(s, b.filter, nullptr, 0);
+        pixman_image_set_repeat(s, p.upright ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NONE);
+        return s;
+    };
+
+    const std::uint32_t alphaMask = a8 * 0x01010101u;
+    if (untinted) {
+        // One composite, the alpha as a solid mask; a shifted tile reads the sheet without
+        // a transform.
+        pixman_image_t* mask = a8 == 255 ? nullptr : cache.solid(alphaMask, false);
+        if (b.fast && p.shifted)
+            pixman_image_composite32(b.op, cache.sheet(), mask, b.dst, src.x0 + p.sx, src.y0 + p.sy, 0, 0, x, y, w, h);
+        else
+            pixman_image_composite32(b.op, turned(cache.tile(part)), mask, b.dst, x, y, 0, 0, x, y, w, h);
+        return;
+    }
+    if (b.fast && (p.shifted || !b.smooth) && cache.tintable(part)) {
+        // One composite of a pre-tinted copy: the same bytes as the masks below, as the
+        // tinted texel is what they compute per pixel.
+        if (p.shifted)
+            pixman_image_composite32(b.op, cache.tinted(part, factors, false), nullptr, b.dst, p.sx, p.sy, 0, 0, x, y,
+                                     w, h);
+        else
+            pixman_image_composite32(b.op, turned(cache.tinted(part, factors, true)), nullptr, b.dst, x, y, 0, 0, x, y,
+                                     w, h);
+        return;
+    }
+
+    // The general path: the tile through its transform, the tint multiplying each channel
+    // as a component-alpha mask.
+    pixman_image_t* s = turned(cache.tile(part));
+    pixman_image_t* tint = cache.solid(factors, true);
+    if (b.op == PIXMAN_OP_OVER) {
+        // Over, with the destination kept by 1 − texel alpha × α on every channel.
+        pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, s, a8 == 255 ? nullptr : cache.solid(alphaMask, false), b.dst,
+                                 x, y, 0, 0, x, y, w, h);
+        pixman_image_composite32(PIXMAN_OP_ADD, s, tint, b.dst, x, y, 0, 0, x, y, w, h);
+    } else if (b.op == PIXMAN_OP_ADD) {
+        pixman_image_composite32(PIXMAN_OP_ADD, s, tint, b.dst, x, y, 0, 0, x, y, w, h);
+    } else {
+        // Other blend modes take the tinted tile as a whole.
+        _tileScratch.assign(static_cast<std::size_t>(w) * h, 0);
+        const PixmanImagePtr tmp = wrapPixels(_tileScratch.data(), w, h, w * 4);
+        pixman_image_composite32(PIXMAN_OP_SRC, s, tint, tmp.get(), x, y, 0, 0, 0, 0, w, h);
+        pixman_image_composite32(b.op, tmp.get(), nullptr, b.dst, 0, 0, 0, 0, x, y, w, h);
+    }
 }
 
 bool RenderContext::isMask(const DisplayObject* o) const {
@@ -557,8 +649,6 @@ void RenderContext::throughLayer(const Box& box, BlendMode mode, const DisplayOb
             cairo_paint(cr);
         cairo_restore(cr);
     }
-    freeSurface(maskLayer);
-    freeSurface(layer);
 }
 
 void RenderContext::blendByHand(const Surface& layer, const Surface* mask, BlendMode mode) {

@@ -1,7 +1,9 @@
 #pragma once
-// The renderer's internals: cairo drawing of display lists and bitmaps. Only platform
-// .cpp files include this header (it pulls in cairo).
+// The renderer's internals: cairo drawing of display lists and bitmaps, tile batches
+// through pixman. Only platform .cpp files include this header (it pulls in cairo and
+// pixman).
 #include <cairo.h>
+#include <pixman.h>
 
 #include <cstdint>
 #include <vector>
@@ -13,38 +15,13 @@
 #include "platform/geom/matrix.hpp"
 #include "platform/geom/rectangle.hpp"
 #include "platform/graphics.hpp"
+#include "platform/raster_cache.hpp"
 
 namespace platform {
 
 struct TileSheetData;
 
-// ---- pixel arithmetic on premultiplied ARGB32 -------------------------------------
-
-/// x / 255 rounded, for x in 0 .. 255 * 255.
-constexpr std::uint32_t div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
-
-/// Source-over of two premultiplied pixels.
-constexpr std::uint32_t overPremul(std::uint32_t s, std::uint32_t d) {
-    std::uint32_t inv = 255 - (s >> 24);
-    if (inv == 0) return s;
-    std::uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8)
-        out |= (((s >> sh) & 0xFF) + div255(((d >> sh) & 0xFF) * inv)) << sh;
-    return out;
-}
-
-/// Scales every channel of a premultiplied pixel by m / 255.
-constexpr std::uint32_t scalePremul(std::uint32_t p, std::uint32_t m) {
-    if (m == 255) return p;
-    std::uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8) out |= div255(((p >> sh) & 0xFF) * m) << sh;
-    return out;
-}
-
-/// An opaque version of a premultiplied pixel: its straight colour with alpha 0xFF.
-inline std::uint32_t forceOpaque(std::uint32_t p) {
-    return (p >> 24) == 0xFF ? p : (0xFF000000u | (unpremultiply(p) & 0xFFFFFFu));
-}
+// ---- colour transforms and cairo helpers ------------------------------------------
 
 /// Applies a colour transform (on straight values) to a premultiplied pixel.
 std::uint32_t transformPixel(std::uint32_t premul, const ColorTransform& ct);
@@ -89,6 +66,23 @@ struct TileSource {
 /// of the tile lies inside the bitmap.
 bool tileSource(const TileSheetData& sheet, int index, TileSource& out);
 
+/// Where a record lands on the surface being drawn, in that surface's pixels.
+struct TilePlacement {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the pixels written, inside the visible part
+    bool upright = true;                  // edges padded; a turned tile is clear outside
+    pixman_transform_t inverse;           // surface pixel → tile pixel, as pixman samples it
+    /// True when pixman, through `inverse` and the filter, would read each tile pixel
+    /// unchanged, shifted by whole pixels, and every one of them lies inside the tile:
+    /// tile pixel (sx, sy) lands on (x0, y0).
+    bool shifted = false;
+    int sx = 0, sy = 0;
+};
+/// False when the record draws nothing: matrix not usable or not in pixman's range, or
+/// nothing inside the visible box [cx0, cx1) × [cy0, cy1). `toSurface` maps the
+/// sprite's local coordinates to the surface.
+bool placeTile(const TileRecord& rec, const TileSource& src, const Matrix& toSurface, int cx0, int cy0, int cx1,
+               int cy1, bool smooth, TilePlacement& out);
+
 /// Calls f(record, source) for every record of the batch that draws something.
 template <class F>
 void forEachTile(const Graphics::TileBatch& batch, F&& f) {
@@ -130,6 +124,9 @@ public:
     void paintBitmap(const BitmapData& bmp, bool smoothing) const;
     /// Composites a tile batch in the local coordinates, with the context alpha.
     void drawTiles(const Graphics::TileBatch& batch);
+    /// Draws every tile record through the general transform path, as the fast paths
+    /// must match (tests compare the two).
+    void useReferenceTiles(bool on) { _referenceTiles = on; }
 
     // Entry points (see renderDisplayObject / renderBitmap).
     void renderTree(const DisplayObject& root, const Matrix& base, const ColorTransform* ct, BlendMode mode);
@@ -140,18 +137,24 @@ private:
         cairo_surface_t* surface = nullptr;
         cairo_t* cr = nullptr;
         int x = 0, y = 0, w = 0, h = 0;  // extent in target-bitmap pixels
+        // A layer's own; the base borrows the target's kept ones.
+        CairoSurfacePtr ownedSurface;
+        CairoPtr ownedCr;
     };
+    struct TileBatchState;
     struct Box {
         int x0, y0, x1, y1;
         bool empty() const { return x1 <= x0 || y1 <= y0; }
     };
 
     bool makeSurface(Surface& s, cairo_format_t format, const Box& box);
-    static void freeSurface(Surface& s);
     void clipTo(const Surface& s) const;
     /// Sets the cairo matrix to local → current surface; false when it cannot be drawn.
     bool applyMatrix(const Matrix& m);
     Box deviceBox(const Rectangle& local, const Matrix& m) const;
+    /// paintBitmap's common case (the base surface, OVER, opaque, whole pixels) straight
+    /// through pixman; false when it is not that case.
+    bool compositeBitmap(const BitmapData& bmp) const;
 
     void renderNode(const DisplayObject& o, const Matrix& m, double alpha, BlendMode mode,
                     const DisplayObject* mask, const Matrix& maskParent, const ColorTransform* ct, bool root);
@@ -163,6 +166,8 @@ private:
     void throughLayer(const Box& box, BlendMode mode, const DisplayObject* mask, const Matrix& maskParent,
                       const ColorTransform* ct, F&& draw);
     void blendByHand(const Surface& layer, const Surface* mask, BlendMode mode);
+    void compositeTile(const TileBatchState& b, const TileRecord& rec, const TileSource& src,
+                       const TilePlacement& p);
     bool isMask(const DisplayObject* o) const;
     void collectMasks(const DisplayObject& o);
 
@@ -178,6 +183,7 @@ private:
     cairo_operator_t _op = CAIRO_OPERATOR_OVER;
     int _inMask = 0;
     bool _alphaLowered = false;
+    bool _referenceTiles = false;
     std::vector<const DisplayObject*> _masks;
     std::vector<std::uint32_t> _tileSnapshot;  // the target's pixels, when a sheet draws into its own bitmap
     std::vector<std::uint32_t> _tileScratch;   // tinted tiles under blend modes other than OVER and ADD

@@ -11,6 +11,7 @@
 namespace platform {
 
 class Graphics;
+class TileSheetCache;
 
 /// What a sheet's batches read when they are rendered: the bitmap (read live, so a
 /// bitmap redrawn in place shows its new pixels) and the registered tiles, which only
@@ -23,6 +24,16 @@ struct TileSheetData {
     };
     BitmapDataPtr bitmap;
     std::vector<Tile> tiles;
+
+    /// The renderer's images of this sheet, kept between frames (raster_cache.hpp).
+    TileSheetCache& renderCache() const;
+    void dropRenderCache() const { _cache.reset(); }
+
+private:
+    struct CacheRelease {
+        void operator()(TileSheetCache* c) const;
+    };
+    mutable std::unique_ptr<TileSheetCache, CacheRelease> _cache;
 };
 
 /// A bitmap cut into tile rectangles, drawn in batches onto a sprite's Graphics.
@@ -63,5 +74,9 @@ public:
 private:
     std::shared_ptr<TileSheetData> _data;
 };
+
+/// For tests: while on, every tile record is drawn through the general transform path,
+/// the reference that the faster paths match byte for byte.
+void setReferenceTilePath(bool on);
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/failure.hpp"
@@ -20,15 +22,16 @@ bool deliver(const SDL_Event& ev);
 
 struct SdlBackend::Impl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int texW = 0, texH = 0;
+    /// The frame seen as an SDL surface, for the rare present that must convert or scale.
+    SDL_Surface* frameView = nullptr;
+    const void* frameViewPixels = nullptr;
     Uint64 start = 0;
     bool videoUp = false;
+    /// Start-up measurements ask for a line on standard error at the first present.
+    bool announceFirstFrame = false;
 
     ~Impl() {
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
+        if (frameView) SDL_FreeSurface(frameView);
         if (window) SDL_DestroyWindow(window);
         if (videoUp) sdl_input::close();
         if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
@@ -46,6 +49,10 @@ void SdlBackend::open(const WindowRequest& request) {
     const bool named = requested && *requested;
     if (!named && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
         vantrel::fail("Cannot open the window: a display is needed (no DISPLAY; run it in a desktop session or under xvfb-run)");
+    // Frames are composited in memory: the window surface takes them with one copy, where
+    // a texture would go through OpenGL, which is slower without a GPU. The environment
+    // variable of the same hint still overrides this.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
         vantrel::fail(std::string("Cannot open the window: a display is needed (") + SDL_GetError() + ")");
     _impl->videoUp = true;
@@ -56,7 +63,8 @@ void SdlBackend::open(const WindowRequest& request) {
                                      std::max(1, request.width), std::max(1, request.height), SDL_WINDOW_SHOWN);
     if (!_impl->window)
         vantrel::fail(std::string("Cannot open the window: a display is needed (") + SDL_GetError() + ")");
-    _impl->renderer = SDL_CreateRenderer(_impl->window, -1, SDL_RENDERER_SOFTWARE);
+    const char* announce = SDL_getenv("VANTREL_ANNOUNCE_FIRST_FRAME");
+    _impl->announceFirstFrame = announce && *announce;
     sdl_input::open();
     _impl->start = SDL_GetTicks64();
 }
@@ -104,33 +112,40 @@ void SdlBackend::run(Runtime& rt) {
 
 void SdlBackend::present(const BitmapData& frame) {
     if (!_impl->window || frame.disposed()) return;
-    const int w = frame.width(), h = frame.height();
-    if (_impl->renderer) {
-        if (!_impl->texture || _impl->texW != w || _impl->texH != h) {
-            if (_impl->texture) SDL_DestroyTexture(_impl->texture);
-            _impl->texture =
-                SDL_CreateTexture(_impl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            _impl->texW = w;
-            _impl->texH = h;
-        }
-        if (_impl->texture) {
-            SDL_UpdateTexture(_impl->texture, nullptr, frame.pixels(), w * 4);
-            SDL_RenderClear(_impl->renderer);
-            SDL_RenderCopy(_impl->renderer, _impl->texture, nullptr, nullptr);
-            SDL_RenderPresent(_impl->renderer);
-            return;
-        }
-    }
-    // No renderer: copy into the window surface.
     SDL_Surface* surface = SDL_GetWindowSurface(_impl->window);
     if (!surface) return;
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels()), w, h, 32, w * 4,
-                                                          SDL_PIXELFORMAT_ARGB8888);
-    if (src) {
-        SDL_BlitSurface(src, nullptr, surface, nullptr);
-        SDL_FreeSurface(src);
+    const int w = frame.width(), h = frame.height();
+    // The frame is opaque ARGB, so premultiplied and straight agree and XRGB takes it as is.
+    const bool sameLayout = surface->w == w && surface->h == h &&
+                            (surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                             surface->format->format == SDL_PIXELFORMAT_RGB888);
+    if (sameLayout) {
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        const auto* src = reinterpret_cast<const unsigned char*>(frame.pixels());
+        auto* dst = static_cast<unsigned char*>(surface->pixels);
+        const std::size_t row = static_cast<std::size_t>(w) * 4;
+        if (static_cast<std::size_t>(surface->pitch) == row)
+            std::memcpy(dst, src, row * static_cast<std::size_t>(h));
+        else
+            for (int y = 0; y < h; ++y) std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * surface->pitch, src + y * row, row);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+        // A window of another size (while it is being resized) or format: SDL scales and converts.
+        if (!_impl->frameView || _impl->frameViewPixels != frame.pixels() || _impl->frameView->w != w ||
+            _impl->frameView->h != h) {
+            if (_impl->frameView) SDL_FreeSurface(_impl->frameView);
+            _impl->frameView = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels()), w, h, 32,
+                                                                  w * 4, SDL_PIXELFORMAT_ARGB8888);
+            _impl->frameViewPixels = frame.pixels();
+        }
+        if (_impl->frameView) SDL_BlitScaled(_impl->frameView, nullptr, surface, nullptr);
     }
     SDL_UpdateWindowSurface(_impl->window);
+    if (_impl->announceFirstFrame) {
+        _impl->announceFirstFrame = false;
+        std::fputs("first frame presented\n", stderr);
+        std::fflush(stderr);
+    }
 }
 
 void SdlBackend::resizeWindow(int width, int height) {

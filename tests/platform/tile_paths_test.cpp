@@ -1,0 +1,100 @@
+// The fast tile paths (whole-pixel offsets, pre-tinted tiles, kept images) against the
+// general transform path, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/pixel_probe.hpp"
+#include "platform/tile_cases.hpp"
+
+namespace {
+
+using platform::BitmapData;
+using tile_cases::Case;
+using tile_cases::Sheet;
+using tile_cases::operator+;
+
+/// Renders through the general path while alive.
+struct ReferencePath {
+    ReferencePath() { platform::setReferenceTilePath(true); }
+    ~ReferencePath() { platform::setReferenceTilePath(false); }
+};
+
+std::unique_ptr<BitmapData> reference(const Sheet& s, const Case& c) {
+    ReferencePath on;
+    return s.render(c);
+}
+
+/// The first pixel where the two differ, or success.
+::testing::AssertionResult sameBytes(const BitmapData& fast, const BitmapData& ref) {
+    for (int y = 0; y < ref.height(); ++y)
+        for (int x = 0; x < ref.width(); ++x) {
+            const std::uint32_t f = fast.pixels()[y * ref.width() + x], r = ref.pixels()[y * ref.width() + x];
+            if (f != r)
+                return ::testing::AssertionFailure()
+                       << "at (" << x << ", " << y << "): " << pixel_probe::hex(f) << " against " << pixel_probe::hex(r);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(TilePaths, EveryKindOfRecordMatchesTheGeneralPath) {
+    const Sheet sheet;
+    for (const Case& c : tile_cases::cases()) {
+        const auto ref = reference(sheet, c);
+        // Twice: the first frame fills the caches, the second reads them.
+        for (int frame = 0; frame < 2; ++frame) EXPECT_TRUE(sameBytes(*sheet.render(c), *ref)) << c.name << ", frame " << frame;
+    }
+}
+
+TEST(TilePaths, AllCasesInOneBatchMatchTheGeneralPath) {
+    // Each tile's images shared by shifted, turned, tinted and plain records of one batch.
+    const Sheet sheet;
+    Case all{"all", tile_cases::kFull, {}};
+    for (const Case& c : tile_cases::cases())
+        if (c.flags == tile_cases::kFull) all.records.insert(all.records.end(), c.records.begin(), c.records.end());
+    EXPECT_TRUE(sameBytes(*sheet.render(all), *reference(sheet, all)));
+}
+
+TEST(TilePaths, TheCachesFollowASheetWhoseBitmapChanges) {
+    const Sheet sheet;
+    const auto cases = tile_cases::cases();
+    for (const Case& c : cases) sheet.render(c);  // every tinted tile cached
+    const auto before = sheet.render(cases[7]);
+    // Changed by a pixel call, then by drawing into it.
+    sheet.paint(1);
+    for (const Case& c : cases) EXPECT_TRUE(sameBytes(*sheet.render(c), *reference(sheet, c))) << c.name;
+    BitmapData stamp(4, 4, true, 0xFF00FF00);
+    const platform::Matrix at(1, 0, 0, 1, 3, 2);
+    sheet.bitmap->draw(stamp, &at);
+    for (const Case& c : cases) EXPECT_TRUE(sameBytes(*sheet.render(c), *reference(sheet, c))) << c.name;
+    EXPECT_FALSE(sameBytes(*sheet.render(cases[7]), *before));  // the change shows
+}
+
+TEST(TilePaths, TintedCopiesPastTheirMemoryBoundAreDroppedAndMadeAgain) {
+    // 48 tints of a 256 × 256 tile hold more pixels than the cache keeps.
+    auto bitmap = std::make_shared<BitmapData>(256, 256, true, 0);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            bitmap->setPixel32(x, y, static_cast<std::uint32_t>(x) * 0x01020304u + static_cast<std::uint32_t>(y) * 0x8Fu);
+    Case many{"many tints", tile_cases::kFull, {}};
+    for (int i = 0; i < 48; ++i)
+        many.records = many.records + tile_cases::full(-220 + i % 6, -230 + i / 6, 0, 1, 1, 0, i / 48.0, 0.5, 1 - i / 48.0, 0.9);
+    platform::Tilesheet big(bitmap);
+    big.addTileRect(platform::Rectangle(0, 0, 256, 256));
+    auto render = [&] {
+        platform::Sprite s;
+        big.drawTiles(s.graphics(), many.records, false, many.flags);
+        auto out = std::make_unique<BitmapData>(tile_cases::kW, tile_cases::kH, true, 0x80402010);
+        out->draw(s);
+        return out;
+    };
+    std::unique_ptr<BitmapData> ref;
+    {
+        ReferencePath on;
+        ref = render();
+    }
+    for (int frame = 0; frame < 2; ++frame) EXPECT_TRUE(sameBytes(*render(), *ref)) << "frame " << frame;
+}
+
+}  // namespace
