@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 
 namespace fs = std::filesystem;
 using platform::BitmapData;

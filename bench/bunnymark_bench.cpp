@@ -17,7 +17,7 @@
 #include "engine/graphics/image.hpp"
 #include "engine/scene.hpp"
 #include "offscreen_run.hpp"
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "engine/graphics/image.hpp"
 #include "engine/scene.hpp"
 #include "engine/zod.hpp"
-#include "platform/bitmap_data.hpp"
-#include "platform/sprite.hpp"
-#include "platform/tilesheet.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/sprite.hpp"
+#include "platform/display/tilesheet.hpp"
 
 namespace {
 

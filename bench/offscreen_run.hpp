@@ -11,7 +11,7 @@
 #include "platform/assets.hpp"
 #include "platform/backend/offscreen_backend.hpp"
 #include "platform/lib.hpp"
-#include "platform/runtime.hpp"
+#include "platform/internal/runtime.hpp"
 
 namespace bench_support {
 

@@ -20,7 +20,7 @@
 
 #include "platform/assets.hpp"
 #include "private_display.hpp"
-#include "platform/sound.hpp"
+#include "platform/audio/sound.hpp"
 
 #ifndef VANTREL_BIN_DIR
 #define VANTREL_BIN_DIR "."

@@ -14,7 +14,7 @@
 #include "engine/utils/input.hpp"
 #include "engine/zod.hpp"
 #include "platform/lib.hpp"
-#include "platform/stage.hpp"
+#include "platform/display/stage.hpp"
 
 namespace vantrel {
 

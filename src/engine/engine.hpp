@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/render_mode.hpp"
-#include "platform/event_dispatcher.hpp"
-#include "platform/sprite.hpp"
-#include "platform/timer.hpp"
+#include "platform/events/event_dispatcher.hpp"
+#include "platform/display/sprite.hpp"
+#include "platform/events/timer.hpp"
 
 namespace vantrel {
 

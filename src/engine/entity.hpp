@@ -10,7 +10,7 @@
 #include "engine/graphic.hpp"
 #include "engine/mask.hpp"
 #include "engine/tweener.hpp"
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 
 namespace vantrel {
 

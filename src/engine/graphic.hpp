@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/object.hpp"
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 #include "platform/geom/point.hpp"
 
 namespace vantrel {

@@ -15,7 +15,7 @@
 #include "engine/mask.hpp"
 #include "engine/tweener.hpp"
 #include "platform/geom/point.hpp"
-#include "platform/sprite.hpp"
+#include "platform/display/sprite.hpp"
 
 namespace vantrel {
 

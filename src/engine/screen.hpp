@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/object.hpp"
-#include "platform/bitmap.hpp"
-#include "platform/display_object.hpp"
+#include "platform/display/bitmap.hpp"
+#include "platform/display/display_object.hpp"
 #include "platform/geom/matrix.hpp"
-#include "platform/sprite.hpp"
+#include "platform/display/sprite.hpp"
 
 namespace vantrel {
 

@@ -7,7 +7,7 @@
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
 #include "platform/audio/main_thread.hpp"
-#include "platform/runtime.hpp"
+#include "platform/internal/runtime.hpp"
 
 namespace vantrel {
 

@@ -4,7 +4,7 @@
 
 #include "engine/tween_type.hpp"
 #include "engine/utils/ease.hpp"
-#include "platform/event_dispatcher.hpp"
+#include "platform/events/event_dispatcher.hpp"
 
 namespace vantrel {
 

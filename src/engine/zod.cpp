@@ -13,7 +13,7 @@
 #include "engine/screen.hpp"
 #include "engine/tweener.hpp"
 #include "platform/assets.hpp"
-#include "platform/stage.hpp"
+#include "platform/display/stage.hpp"
 
 namespace vantrel {
 

@@ -5,11 +5,11 @@
 #include "engine/utils/input.hpp"
 #include "engine/zod.hpp"
 #include "game/g.hpp"
-#include "game/main.hpp"
+#include "game/main_engine.hpp"
 #include "game/sound_manager.hpp"
 #include "platform/assets.hpp"
 #include "platform/lib.hpp"
-#include "platform/sound.hpp"
+#include "platform/audio/sound.hpp"
 #include "platform/system.hpp"
 
 using platform::Lib;

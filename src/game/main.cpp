@@ -1,10 +1,3 @@
-#include "game/main.hpp"
+#include "game/application_main.hpp"
 
-#include "engine/zod.hpp"
-#include "game/main_scene.hpp"
-
-VANTREL_DEFINE_CLASS(Main, vantrel::Engine)
-
-void Main::main() { vantrel::Engine::create<Main>(); }
-
-void Main::init() { vantrel::ZOD::set_scene(std::make_shared<MainScene>()); }
+int main() { return ApplicationMain::run(); }

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "platform/sound.hpp"
+#include "platform/audio/sound.hpp"
 #include "platform/system.hpp"
 
 namespace platform {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 
 namespace platform {
 

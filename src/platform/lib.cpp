@@ -1,7 +1,7 @@
 #include "platform/lib.hpp"
 
 #include "platform/backend/sdl_backend.hpp"
-#include "platform/runtime.hpp"
+#include "platform/internal/runtime.hpp"
 
 namespace platform {
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/backend.hpp"
-#include "platform/bitmap_data.hpp"
-#include "platform/sprite.hpp"
+#include "platform/backend/backend.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/sprite.hpp"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 #include "engine/graphics/atlas/atlas_region.hpp"
 #include "engine/graphics_kit.hpp"
 #include "engine/zod.hpp"
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/graphics_kit.hpp"
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "engine/tweens/misc/multi_var_tween.hpp"
 #include "engine/utils/touch.hpp"
 #include "engine/zod.hpp"
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 #include "support/harness.hpp"
 
 namespace {

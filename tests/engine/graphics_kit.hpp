@@ -13,8 +13,8 @@
 #include "engine/render_mode.hpp"
 #include "engine/scene.hpp"
 #include "engine/zod.hpp"
-#include "platform/sprite.hpp"
-#include "platform/tilesheet.hpp"
+#include "platform/display/sprite.hpp"
+#include "platform/display/tilesheet.hpp"
 
 namespace graphics_kit {
 

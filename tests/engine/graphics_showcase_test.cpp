@@ -15,7 +15,7 @@
 #include "platform/assets.hpp"
 #include "platform/backend/sdl_backend.hpp"
 #include "platform/lib.hpp"
-#include "platform/runtime.hpp"
+#include "platform/internal/runtime.hpp"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "engine/screen.hpp"
 #include "engine/graphics_kit.hpp"
 #include "engine/zod.hpp"
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 #include "platform/pixel_probe.hpp"
-#include "platform/runtime.hpp"
+#include "platform/internal/runtime.hpp"
 #include "support/harness.hpp"
 
 namespace {

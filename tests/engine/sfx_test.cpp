@@ -12,8 +12,8 @@
 #include "engine/engine.hpp"
 #include "engine/sfx.hpp"
 #include "platform/audio/voice.hpp"
-#include "platform/event.hpp"
-#include "platform/sound.hpp"
+#include "platform/events/event.hpp"
+#include "platform/audio/sound.hpp"
 #include "platform/sound_fixtures.hpp"
 #include "support/harness.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/assets.hpp"
-#include "platform/sound.hpp"
+#include "platform/audio/sound.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "game/main_scene.hpp"
 #include "game/sound_manager.hpp"
 #include "platform/animator.hpp"
-#include "platform/runtime.hpp"
+#include "platform/internal/runtime.hpp"
 #include "platform/system.hpp"
 #include "support/harness.hpp"
 

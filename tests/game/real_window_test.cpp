@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 #include "support/x_window.hpp"
 
 namespace {

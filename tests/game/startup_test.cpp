@@ -5,7 +5,7 @@
 
 #include "engine/zod.hpp"
 #include "game/application_main.hpp"
-#include "game/main.hpp"
+#include "game/main_engine.hpp"
 #include "game/main_scene.hpp"
 #include "platform/backend/sdl_backend.hpp"
 #include "platform/system.hpp"

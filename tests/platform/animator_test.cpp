@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/reflect.hpp"
-#include "platform/sprite.hpp"
+#include "platform/display/sprite.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap_data.hpp"
-#include "platform/sprite.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/sprite.hpp"
 #include "platform/pixel_probe.hpp"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/bitmap.hpp"
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap.hpp"
+#include "platform/display/bitmap_data.hpp"
 #include "platform/pixel_probe.hpp"
-#include "platform/premultiplied.hpp"
-#include "platform/sprite.hpp"
+#include "platform/display/premultiplied.hpp"
+#include "platform/display/sprite.hpp"
 
 namespace {
 

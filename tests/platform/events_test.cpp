@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_dispatcher.hpp"
-#include "platform/sprite.hpp"
-#include "platform/stage.hpp"
-#include "platform/timer.hpp"
+#include "platform/events/event_dispatcher.hpp"
+#include "platform/display/sprite.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/events/timer.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "image_header_fixtures.hpp"
-#include "platform/bitmap_data.hpp"
-#include "platform/image_limits.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/internal/image_limits.hpp"
 
 namespace {
 

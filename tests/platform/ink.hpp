@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 
 namespace ink {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.hpp"
-#include "platform/bitmap_data.hpp"
-#include "platform/input_delivery.hpp"
-#include "platform/sprite.hpp"
-#include "platform/stage.hpp"
+#include "platform/display/bitmap.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/internal/input_delivery.hpp"
+#include "platform/display/sprite.hpp"
+#include "platform/display/stage.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/bitmap.hpp"
-#include "platform/bitmap_data.hpp"
-#include "platform/sprite.hpp"
+#include "platform/display/bitmap.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/sprite.hpp"
 #include "platform/pixel_probe.hpp"
 
 namespace {

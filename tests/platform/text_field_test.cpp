@@ -5,11 +5,11 @@
 
 #include "core/reflect.hpp"
 #include "platform/assets.hpp"
-#include "platform/bitmap_data.hpp"
-#include "platform/font.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/font.hpp"
 #include "platform/ink.hpp"
-#include "platform/text_field.hpp"
-#include "platform/text_format.hpp"
+#include "platform/display/text_field.hpp"
+#include "platform/display/text_format.hpp"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap_data.hpp"
-#include "platform/blend_mode.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/blend_mode.hpp"
 #include "platform/geom/color_transform.hpp"
-#include "platform/sprite.hpp"
-#include "platform/tilesheet.hpp"
+#include "platform/display/sprite.hpp"
+#include "platform/display/tilesheet.hpp"
 
 namespace tile_cases {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/bitmap_data.hpp"
-#include "platform/graphics.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/graphics.hpp"
 #include "platform/pixel_probe.hpp"
-#include "platform/sprite.hpp"
-#include "platform/tilesheet.hpp"
+#include "platform/display/sprite.hpp"
+#include "platform/display/tilesheet.hpp"
 
 namespace {
 

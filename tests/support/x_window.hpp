@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 
 namespace x_window {
 

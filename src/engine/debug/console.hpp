@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/object.hpp"
-#include "platform/bitmap.hpp"
+#include "platform/display/bitmap.hpp"
 #include "platform/geom/rectangle.hpp"
-#include "platform/sprite.hpp"
-#include "platform/text_field.hpp"
-#include "platform/text_format.hpp"
+#include "platform/display/sprite.hpp"
+#include "platform/display/text_field.hpp"
+#include "platform/display/text_format.hpp"
 
 namespace vantrel {
 class Entity;

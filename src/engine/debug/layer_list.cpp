@@ -10,7 +10,7 @@
 #include "engine/scene.hpp"
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
-#include "platform/font.hpp"
+#include "platform/display/font.hpp"
 
 namespace vantrel::debug {
 

@@ -5,10 +5,10 @@
 #include <map>
 #include <memory>
 
-#include "platform/bitmap.hpp"
-#include "platform/sprite.hpp"
-#include "platform/text_field.hpp"
-#include "platform/text_format.hpp"
+#include "platform/display/bitmap.hpp"
+#include "platform/display/sprite.hpp"
+#include "platform/display/text_field.hpp"
+#include "platform/display/text_format.hpp"
 
 namespace vantrel::debug {
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "engine/graphic.hpp"
-#include "platform/bitmap_data.hpp"
-#include "platform/blend_mode.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/blend_mode.hpp"
 #include "platform/geom/color_transform.hpp"
 #include "platform/geom/matrix.hpp"
 #include "platform/geom/rectangle.hpp"
-#include "platform/sprite.hpp"
+#include "platform/display/sprite.hpp"
 
 namespace vantrel::graphics {
 

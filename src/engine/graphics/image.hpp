@@ -9,9 +9,9 @@
 #include "engine/graphic.hpp"
 #include "engine/graphics/atlas/atlas.hpp"
 #include "engine/graphics/atlas/atlas_region.hpp"
-#include "platform/bitmap.hpp"
-#include "platform/bitmap_data.hpp"
-#include "platform/blend_mode.hpp"
+#include "platform/display/bitmap.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/blend_mode.hpp"
 #include "platform/geom/color_transform.hpp"
 #include "platform/geom/rectangle.hpp"
 

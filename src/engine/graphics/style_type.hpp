@@ -6,7 +6,7 @@
 
 #include "core/object.hpp"
 #include "engine/graphics/text_options.hpp"
-#include "platform/text_format.hpp"
+#include "platform/display/text_format.hpp"
 
 namespace vantrel::graphics {
 

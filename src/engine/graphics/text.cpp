@@ -9,7 +9,7 @@
 #include "engine/graphics/atlas/atlas.hpp"
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
-#include "platform/font.hpp"
+#include "platform/display/font.hpp"
 
 namespace vantrel::graphics {
 

@@ -9,8 +9,8 @@
 #include "engine/graphics/style_type.hpp"
 #include "engine/graphics/text_options.hpp"
 #include "platform/regex.hpp"
-#include "platform/text_field.hpp"
-#include "platform/text_format.hpp"
+#include "platform/display/text_field.hpp"
+#include "platform/display/text_format.hpp"
 
 namespace vantrel::graphics {
 

@@ -7,7 +7,7 @@
 #include "engine/masks/masklist.hpp"
 #include "engine/masks/sloped_grid.hpp"
 #include "engine/zod.hpp"
-#include "platform/graphics.hpp"
+#include "platform/display/graphics.hpp"
 
 namespace vantrel::masks {
 

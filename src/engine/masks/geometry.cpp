@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 
 namespace vantrel::masks::geometry {
 

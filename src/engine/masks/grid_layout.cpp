@@ -6,7 +6,7 @@
 #include "core/failure.hpp"
 #include "core/int_conv.hpp"
 #include "engine/zod.hpp"
-#include "platform/graphics.hpp"
+#include "platform/display/graphics.hpp"
 
 namespace vantrel::masks {
 

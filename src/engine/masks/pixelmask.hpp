@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/masks/hitbox.hpp"
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 
 namespace vantrel::masks {
 

@@ -10,7 +10,7 @@
 #include "engine/masks/mask_cast.hpp"
 #include "engine/masks/masklist.hpp"
 #include "engine/zod.hpp"
-#include "platform/graphics.hpp"
+#include "platform/display/graphics.hpp"
 
 namespace vantrel::masks {
 

@@ -5,7 +5,7 @@
 
 #include "engine/masks/geometry.hpp"
 #include "engine/zod.hpp"
-#include "platform/graphics.hpp"
+#include "platform/display/graphics.hpp"
 
 namespace vantrel::masks {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/event.hpp"
+#include "platform/events/event.hpp"
 
 namespace vantrel::tweens {
 

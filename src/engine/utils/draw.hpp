@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/bitmap_data.hpp"
-#include "platform/blend_mode.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/blend_mode.hpp"
 #include "platform/geom/point.hpp"
-#include "platform/graphics.hpp"
-#include "platform/sprite.hpp"
+#include "platform/display/graphics.hpp"
+#include "platform/display/sprite.hpp"
 
 namespace vantrel {
 class Entity;

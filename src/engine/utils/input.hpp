@@ -11,11 +11,11 @@
 
 #include "engine/utils/joystick.hpp"
 #include "engine/utils/touch.hpp"
-#include "platform/event_dispatcher.hpp"
-#include "platform/joystick_event.hpp"
-#include "platform/keyboard_event.hpp"
-#include "platform/mouse_event.hpp"
-#include "platform/touch_event.hpp"
+#include "platform/events/event_dispatcher.hpp"
+#include "platform/events/joystick_event.hpp"
+#include "platform/events/keyboard_event.hpp"
+#include "platform/events/mouse_event.hpp"
+#include "platform/events/touch_event.hpp"
 
 namespace platform {
 class DisplayObject;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/audio/voice.hpp"
-#include "platform/sound_transform.hpp"
+#include "platform/audio/sound_transform.hpp"
 
 namespace platform::audio {
 

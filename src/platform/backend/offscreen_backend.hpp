@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/audio/recording_audio_device.hpp"
-#include "platform/backend.hpp"
-#include "platform/keyboard_event.hpp"
-#include "platform/mouse_event.hpp"
+#include "platform/backend/backend.hpp"
+#include "platform/events/keyboard_event.hpp"
+#include "platform/events/mouse_event.hpp"
 
 namespace platform {
 

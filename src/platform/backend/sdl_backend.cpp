@@ -9,9 +9,9 @@
 
 #include "core/failure.hpp"
 #include "platform/backend/sdl_input.hpp"
-#include "platform/bitmap_data.hpp"
-#include "platform/runtime.hpp"
-#include "platform/stage.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/internal/runtime.hpp"
+#include "platform/display/stage.hpp"
 
 namespace platform {
 

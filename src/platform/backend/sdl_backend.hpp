@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/backend.hpp"
+#include "platform/backend/backend.hpp"
 
 namespace platform {
 

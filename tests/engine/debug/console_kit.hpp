@@ -12,7 +12,7 @@
 #include "engine/scene.hpp"
 #include "engine/scene_kit.hpp"
 #include "engine/zod.hpp"
-#include "platform/runtime.hpp"
+#include "platform/internal/runtime.hpp"
 #include "support/harness.hpp"
 
 namespace console_kit {

@@ -8,7 +8,7 @@
 #include "engine/debug/console_kit.hpp"
 #include "engine/masks/circle.hpp"
 #include "engine/screen.hpp"
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/reflect.hpp"
 #include "engine/debug/console_kit.hpp"
 #include "platform/assets.hpp"
-#include "platform/stage.hpp"
+#include "platform/display/stage.hpp"
 
 namespace {
 

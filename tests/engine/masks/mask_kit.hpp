@@ -13,8 +13,8 @@
 #include "core/trace.hpp"
 #include "engine/entity.hpp"
 #include "engine/zod.hpp"
-#include "platform/bitmap_data.hpp"
-#include "platform/graphics.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/graphics.hpp"
 
 namespace mask_kit {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/object.hpp"
-#include "platform/bitmap_data.hpp"
+#include "platform/display/bitmap_data.hpp"
 #include "platform/geom/point.hpp"
 #include "platform/geom/rectangle.hpp"
-#include "platform/tilesheet.hpp"
+#include "platform/display/tilesheet.hpp"
 
 namespace vantrel {
 class Scene;

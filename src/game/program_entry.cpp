@@ -1,3 +1,0 @@
-#include "game/application_main.hpp"
-
-int main() { return ApplicationMain::run(); }

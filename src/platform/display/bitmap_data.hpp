@@ -1,0 +1,98 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/object.hpp"
+#include "platform/display/blend_mode.hpp"
+#include "platform/geom/color_transform.hpp"
+#include "platform/geom/matrix.hpp"
+#include "platform/geom/point.hpp"
+#include "platform/geom/rectangle.hpp"
+#include "platform/display/premultiplied.hpp"
+
+namespace platform {
+
+class DisplayObject;
+
+/// A rectangle of pixels. Stored premultiplied ARGB32 (native word order); every colour
+/// that goes in or comes out through this interface is straight 0xAARRGGBB. An opaque
+/// bitmap keeps alpha 0xFF everywhere. After dispose() the bitmap is 0 × 0: every call
+/// is safe and draws or reads nothing.
+class BitmapData : public vantrel::Object {
+    VANTREL_OBJECT("platform.display.BitmapData")
+public:
+    /// Sizes below 1 are taken as 1 (a bitmap is never empty until disposed).
+    BitmapData(int width, int height, bool transparent = true, std::uint32_t fillColor = 0xFFFFFFFF);
+    ~BitmapData() override;
+    BitmapData(const BitmapData&) = delete;
+    BitmapData& operator=(const BitmapData&) = delete;
+
+    int width() const { return _width; }
+    int height() const { return _height; }
+    bool transparent() const { return _transparent; }
+    Rectangle rect() const { return Rectangle(0, 0, _width, _height); }
+    bool disposed() const { return _disposed; }
+
+    /// Replaces the pixels of the rectangle (clipped) with the colour.
+    void fillRect(const Rectangle& r, std::uint32_t argb);
+    /// Copies a block; destination coordinates are truncated toward zero. mergeAlpha
+    /// false copies exactly (alpha included), true composites source-over.
+    void copyPixels(const BitmapData& source, const Rectangle& sourceRect, const Point& destPoint,
+                    const BitmapData* alphaBitmapData = nullptr, const Point* alphaPoint = nullptr,
+                    bool mergeAlpha = false);
+    /// Draws a bitmap through the matrix (source → this), colour transform and blend mode,
+    /// clipped to clipRect. A bitmap drawn into itself is copied first.
+    void draw(const BitmapData& source, const Matrix* matrix = nullptr, const ColorTransform* colorTransform = nullptr,
+              BlendMode blendMode = BlendMode::NORMAL, const Rectangle* clipRect = nullptr, bool smoothing = false);
+    /// Draws a display object and its children; the object's own transform is ignored.
+    void draw(const DisplayObject& source, const Matrix* matrix = nullptr,
+              const ColorTransform* colorTransform = nullptr, BlendMode blendMode = BlendMode::NORMAL,
+              const Rectangle* clipRect = nullptr, bool smoothing = false);
+    void colorTransform(const Rectangle& r, const ColorTransform& ct);
+
+    /// 0xRRGGBB; 0 outside.
+    std::uint32_t getPixel(int x, int y) const;
+    /// 0xAARRGGBB; 0 outside.
+    std::uint32_t getPixel32(int x, int y) const;
+    void setPixel(int x, int y, std::uint32_t rgb);
+    void setPixel32(int x, int y, std::uint32_t argb);
+
+    std::shared_ptr<BitmapData> clone() const;
+    void dispose();
+    void lock() {}
+    void unlock() {}
+
+    // For the platform's own renderers.
+    std::uint32_t* pixels() { return _pixels.data(); }
+    const std::uint32_t* pixels() const { return _pixels.data(); }
+    /// Bumped by every change of the pixels, so caches can see a bitmap redrawn in place.
+    std::uint64_t version() const { return _version; }
+    void touch() { ++_version; }
+    /// The renderer's cairo and pixman views of the pixels, kept between draws
+    /// (raster_cache.hpp).
+    struct Raster;
+    Raster& raster() const;
+
+    /// Loads a PNG (any colour type); null, with the reason in *why when known, when it
+    /// cannot be read or declares a size beyond the limits of image_limits.hpp.
+    static std::shared_ptr<BitmapData> fromFile(const std::string& path, std::string* why = nullptr);
+    /// Writes a PNG; false when it cannot be written.
+    bool savePng(const std::string& path) const;
+
+private:
+    int _width, _height;
+    bool _transparent;
+    bool _disposed = false;
+    std::uint64_t _version = 0;
+    std::vector<std::uint32_t> _pixels;
+    struct RasterRelease {
+        void operator()(Raster* r) const;
+    };
+    mutable std::unique_ptr<Raster, RasterRelease> _raster;  // after _pixels: goes first
+};
+
+using BitmapDataPtr = std::shared_ptr<BitmapData>;
+
+}  // namespace platform

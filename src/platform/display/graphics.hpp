@@ -1,0 +1,95 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/display/bitmap_data.hpp"
+#include "platform/geom/matrix.hpp"
+#include "platform/geom/rectangle.hpp"
+
+namespace platform {
+
+struct TileSheetData;
+
+enum class LineScaleMode { NORMAL, NONE, HORIZONTAL, VERTICAL };
+enum class CapsStyle { ROUND, NONE, SQUARE };
+enum class JointStyle { ROUND, MITER, BEVEL };
+
+/// A sprite's vector drawing: a list of commands rendered in order. A fill begun and
+/// never ended still renders. A line thickness of 0 (or none) draws no stroke;
+/// thicknesses of 1 and more are in pixels. Tile batches (Tilesheet::drawTiles) take their
+/// place in the same list, in order with the vector commands.
+class Graphics {
+public:
+    Graphics() = default;
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    void clear();
+    void lineStyle(double thickness = std::numeric_limits<double>::quiet_NaN(), std::uint32_t color = 0,
+                   double alpha = 1, bool pixelHinting = false, LineScaleMode scaleMode = LineScaleMode::NORMAL,
+                   CapsStyle caps = CapsStyle::ROUND, JointStyle joints = JointStyle::ROUND, double miterLimit = 3);
+    void beginFill(std::uint32_t color = 0, double alpha = 1);
+    void beginBitmapFill(const BitmapDataPtr& bitmap, const Matrix* matrix = nullptr, bool repeat = true,
+                         bool smooth = false);
+    void endFill();
+    void moveTo(double x, double y);
+    void lineTo(double x, double y);
+    void curveTo(double controlX, double controlY, double anchorX, double anchorY);
+    void drawRect(double x, double y, double width, double height);
+    /// Ellipse sizes are diameters; a missing height takes the width.
+    void drawRoundRect(double x, double y, double width, double height, double ellipseWidth,
+                       double ellipseHeight = std::numeric_limits<double>::quiet_NaN());
+    void drawCircle(double x, double y, double radius);
+    void drawEllipse(double x, double y, double width, double height);
+
+    bool empty() const { return _commands.empty(); }
+    /// Bounds of everything drawn, in local coordinates (strokes included).
+    Rectangle bounds() const;
+
+    // The command list, for the renderer.
+    enum class Op {
+        LineStyle, BeginFill, BeginBitmapFill, EndFill, MoveTo, LineTo, CurveTo, Rect, RoundRect, Circle, Ellipse,
+        Tiles
+    };
+    struct Command {
+        Op op;
+        double v[6] = {0, 0, 0, 0, 0, 0};
+        std::uint32_t color = 0;
+        bool flag = false;   // bitmap fill repeat
+        bool flag2 = false;  // bitmap fill smooth; line scale mode NONE
+        Matrix matrix;       // bitmap fill
+        BitmapDataPtr bitmap;
+        std::size_t batch = 0;  // Tiles: index into the tile batches
+    };
+    const std::vector<Command>& commands() const { return _commands; }
+
+    /// One drawTiles call: its flags and a copy of its whole records.
+    struct TileBatch {
+        std::shared_ptr<const TileSheetData> sheet;
+        std::vector<double> values;
+        int flags = 0;
+        int recordLength = 3;
+        bool smooth = false;
+    };
+    /// Appends a tile batch; `records` holds whole records of the flags' length. Batch
+    /// storage is kept across clear(), so a redraw of the same size allocates nothing.
+    void appendTiles(const std::shared_ptr<const TileSheetData>& sheet, std::span<const double> records, bool smooth,
+                     int flags);
+    std::size_t tileBatchCount() const { return _batchCount; }
+    const TileBatch& tileBatch(std::size_t i) const { return _batches[i]; }
+
+private:
+    Command& push(Op op);
+
+    std::vector<Command> _commands;
+    std::vector<TileBatch> _batches;  // the first _batchCount are in use
+    std::size_t _batchCount = 0;
+    mutable bool _boundsValid = false;
+    mutable Rectangle _bounds;
+};
+
+}  // namespace platform

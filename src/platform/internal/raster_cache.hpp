@@ -1,0 +1,109 @@
+#pragma once
+// The cairo and pixman objects the renderer keeps from frame to frame, so that a frame in
+// steady state makes none: the views of a bitmap's pixels, and a tile sheet's images.
+// Only platform .cpp files include this header (it pulls in cairo and pixman).
+#include <cairo.h>
+#include <pixman.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/tilesheet.hpp"
+
+namespace platform {
+
+struct CairoRelease {
+    void operator()(cairo_t* p) const { cairo_destroy(p); }
+    void operator()(cairo_surface_t* p) const { cairo_surface_destroy(p); }
+    void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+};
+struct PixmanRelease {
+    void operator()(pixman_image_t* p) const { pixman_image_unref(p); }
+};
+using CairoPtr = std::unique_ptr<cairo_t, CairoRelease>;
+using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoRelease>;
+using CairoPatternPtr = std::unique_ptr<cairo_pattern_t, CairoRelease>;
+using PixmanImagePtr = std::unique_ptr<pixman_image_t, PixmanRelease>;
+
+/// A pixman image reading and writing premultiplied ARGB32 memory it does not own.
+PixmanImagePtr wrapPixels(const std::uint32_t* pixels, int width, int height, int strideBytes);
+
+/// The views of a bitmap's pixels. Made on first use and dropped on dispose: until then
+/// the pixels never move.
+struct BitmapData::Raster {
+    CairoSurfacePtr surface;
+    /// Draws into the bitmap; each draw saves its state first and restores it after.
+    CairoPtr cr;
+    /// Never given a transform, filter or repeat, so every user may share it.
+    PixmanImagePtr image;
+};
+
+/// A tile sheet's images, kept between frames and following the sheet's bitmap: the
+/// images over its pixels are remade when the pixels move, tinted tiles are remade when
+/// the pixels change. Main thread only, like all rendering.
+class TileSheetCache {
+public:
+    /// Pixels of tinted copies kept at most. When full, a new tint takes over the least
+    /// recently used copy of its size, or else every copy is dropped.
+    static constexpr std::size_t kTintedBudget = std::size_t{1} << 21;
+
+    /// Catches up with the bitmap; `pixels` is what the tiles read (the bitmap's own pixels
+    /// or a snapshot of them).
+    void follow(const BitmapData& bitmap, const std::uint32_t* pixels);
+
+    /// The whole sheet, never transformed: tiles drawn by whole-pixel offsets read it.
+    pixman_image_t* sheet();
+    /// A part of the sheet, its own image so that transforms and padding act on it alone.
+    /// Tiles of the same rectangle share it.
+    struct Part {
+        int x0, y0, w, h;
+        bool operator==(const Part&) const = default;
+    };
+    pixman_image_t* tile(const Part& part);
+    /// The same part with every channel multiplied by its byte of `factors` (packed like a
+    /// pixel), as pixman's IN with a component-alpha mask would. `turned` gives the image
+    /// that takes transforms; the other never has one.
+    pixman_image_t* tinted(const Part& part, std::uint32_t factors, bool turned);
+    /// False for a part too large to keep tinted copies of.
+    static bool tintable(const Part& part) {
+        return static_cast<std::size_t>(part.w) * static_cast<std::size_t>(part.h) <= kTintedBudget / 8;
+    }
+    /// A repeating 1 × 1 image of the premultiplied colour: pixman reads it as a solid.
+    pixman_image_t* solid(std::uint32_t premul, bool componentAlpha);
+
+private:
+    struct TintKey {
+        Part part;
+        std::uint32_t factors;
+        bool operator==(const TintKey&) const = default;
+    };
+    struct Hash {
+        std::size_t operator()(const Part& p) const;
+        std::size_t operator()(const TintKey& k) const;
+    };
+    struct Tinted {
+        std::vector<std::uint32_t> pixels;
+        PixmanImagePtr image, turned;
+        std::uint64_t version = 0;
+        std::uint64_t lastUse = 0;
+    };
+    using TintedMap = std::unordered_map<TintKey, Tinted, Hash>;
+    TintedMap::iterator makeTinted(const TintKey& key);
+
+    const BitmapData* _bitmap = nullptr;
+    const std::uint32_t* _pixels = nullptr;
+    int _stride = 0;
+    std::uint64_t _version = 0;
+    PixmanImagePtr _sheet;
+    std::unordered_map<Part, PixmanImagePtr, Hash> _tiles;
+    TintedMap _tinted;
+    std::size_t _tintedPixels = 0;
+    std::uint64_t _uses = 0;
+    std::uint32_t _solidPixel[2] = {0, 0};
+    PixmanImagePtr _solid[2];
+};
+
+}  // namespace platform

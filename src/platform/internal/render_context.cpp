@@ -1,0 +1,718 @@
+#include "platform/internal/render_context.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <pixman.h>
+
+#include "core/int_conv.hpp"
+#include "platform/display/display_object_container.hpp"
+#include "platform/display/tilesheet.hpp"
+
+namespace platform {
+
+using vantrel::floorInt32;
+using vantrel::toInt32;
+
+std::uint32_t transformPixel(std::uint32_t premul, const ColorTransform& ct) {
+    return premultiply(transformStraight(unpremultiply(premul), ct));
+}
+
+std::uint32_t transformStraight(std::uint32_t s, const ColorTransform& ct) {
+    auto ch = [](std::uint32_t c, double mul, double off) {
+        double v = std::clamp(c * mul + off, 0.0, 255.0);
+        return static_cast<std::uint32_t>(toInt32(v));
+    };
+    std::uint32_t a = ch(s >> 24, ct.alphaMultiplier, ct.alphaOffset);
+    std::uint32_t r = ch((s >> 16) & 0xFF, ct.redMultiplier, ct.redOffset);
+    std::uint32_t g = ch((s >> 8) & 0xFF, ct.greenMultiplier, ct.greenOffset);
+    std::uint32_t b = ch(s & 0xFF, ct.blueMultiplier, ct.blueOffset);
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+bool alphaOnly(const ColorTransform& ct) {
+    return ct.redMultiplier == 1 && ct.greenMultiplier == 1 && ct.blueMultiplier == 1 && !ct.hasOffsets() &&
+           ct.alphaMultiplier >= 0 && ct.alphaMultiplier <= 1;
+}
+
+cairo_operator_t cairoOperator(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::ADD: return CAIRO_OPERATOR_ADD;
+        case BlendMode::MULTIPLY: return CAIRO_OPERATOR_MULTIPLY;
+        case BlendMode::SCREEN: return CAIRO_OPERATOR_SCREEN;
+        case BlendMode::LIGHTEN: return CAIRO_OPERATOR_LIGHTEN;
+        case BlendMode::DARKEN: return CAIRO_OPERATOR_DARKEN;
+        case BlendMode::DIFFERENCE: return CAIRO_OPERATOR_DIFFERENCE;
+        case BlendMode::OVERLAY: return CAIRO_OPERATOR_OVERLAY;
+        case BlendMode::HARDLIGHT: return CAIRO_OPERATOR_HARD_LIGHT;
+        case BlendMode::ERASE: return CAIRO_OPERATOR_DEST_OUT;
+        case BlendMode::ALPHA: return CAIRO_OPERATOR_DEST_IN;
+        default: return CAIRO_OPERATOR_OVER;
+    }
+}
+
+bool transformedBox(const Matrix& m, const Rectangle& rect, double& left, double& top, double& right,
+                    double& bottom) {
+    const Point corners[4] = {m.transformPoint(Point(rect.x, rect.y)), m.transformPoint(Point(rect.right(), rect.y)),
+                              m.transformPoint(Point(rect.x, rect.bottom())),
+                              m.transformPoint(Point(rect.right(), rect.bottom()))};
+    double l = corners[0].x, t = corners[0].y, r = l, b = t;
+    for (const Point& c : corners) {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return false;
+        l = std::min(l, c.x);
+        t = std::min(t, c.y);
+        r = std::max(r, c.x);
+        b = std::max(b, c.y);
+    }
+    left = l, top = t, right = r, bottom = b;
+    return true;
+}
+
+bool usableMatrix(const Matrix& m) {
+    if (!std::isfinite(m.a) || !std::isfinite(m.b) || !std::isfinite(m.c) || !std::isfinite(m.d) ||
+        !std::isfinite(m.tx) || !std::isfinite(m.ty))
+        return false;
+    // cairo refuses singular matrices (and the error would stick to the context).
+    double det = m.a * m.d - m.b * m.c;
+    return std::isfinite(det) && std::fabs(det) >= 1e-14;
+}
+
+namespace {
+
+bool isPlain(BlendMode m) { return m == BlendMode::NORMAL || m == BlendMode::LAYER; }
+bool isByHand(BlendMode m) { return m == BlendMode::INVERT || m == BlendMode::SUBTRACT; }
+/// Operators that reach outside the drawn shape, so they are only used through a layer
+/// clipped to the object's box.
+bool isUnbounded(BlendMode m) { return m == BlendMode::ALPHA; }
+bool lowersAlpha(cairo_operator_t op) { return op == CAIRO_OPERATOR_DEST_OUT || op == CAIRO_OPERATOR_DEST_IN; }
+
+std::uint32_t* surfaceRow(cairo_surface_t* s, int y) {
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                            static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
+}
+
+/// The pixman operator doing what the cairo operator does.
+pixman_op_t pixmanOp(cairo_operator_t op) {
+    switch (op) {
+        case CAIRO_OPERATOR_ADD: return PIXMAN_OP_ADD;
+        case CAIRO_OPERATOR_MULTIPLY: return PIXMAN_OP_MULTIPLY;
+        case CAIRO_OPERATOR_SCREEN: return PIXMAN_OP_SCREEN;
+        case CAIRO_OPERATOR_LIGHTEN: return PIXMAN_OP_LIGHTEN;
+        case CAIRO_OPERATOR_DARKEN: return PIXMAN_OP_DARKEN;
+        case CAIRO_OPERATOR_DIFFERENCE: return PIXMAN_OP_DIFFERENCE;
+        case CAIRO_OPERATOR_OVERLAY: return PIXMAN_OP_OVERLAY;
+        case CAIRO_OPERATOR_HARD_LIGHT: return PIXMAN_OP_HARD_LIGHT;
+        case CAIRO_OPERATOR_DEST_OUT: return PIXMAN_OP_OUT_REVERSE;
+        case CAIRO_OPERATOR_DEST_IN: return PIXMAN_OP_IN_REVERSE;
+        default: return PIXMAN_OP_OVER;
+    }
+}
+
+/// An 8-bit factor for a fraction, clamped to 0 .. 1.
+std::uint16_t unitByte(double v) { return static_cast<std::uint16_t>(toInt32(std::clamp(v, 0.0, 1.0) * 255 + 0.5)); }
+
+bool referenceTilesByDefault = false;
+
+}  // namespace
+
+void setReferenceTilePath(bool on) { referenceTilesByDefault = on; }
+
+bool readTileRecord(const double* r, int flags, TileRecord& out) {
+    std::size_t i = 0;
+    out.x = r[i++];
+    out.y = r[i++];
+    const double index = r[i++];
+    if (flags & Tilesheet::TRANS_2x2) {
+        out.a = r[i++];
+        out.b = r[i++];
+        out.c = r[i++];
+        out.d = r[i++];
+    } else {
+        out.a = out.d = 1;
+        out.b = out.c = 0;
+    }
+    if (flags & Tilesheet::RGB) {
+        out.red = r[i++];
+        out.green = r[i++];
+        out.blue = r[i++];
+    } else {
+        out.red = out.green = out.blue = 1;
+    }
+    out.alpha = flags & Tilesheet::ALPHA ? r[i++] : 1;
+    for (std::size_t k = 0; k < i; ++k)
+        if (!std::isfinite(r[k])) return false;
+    if (!(index >= 0 && index <= 2147483647.0) || index != std::floor(index)) return false;
+    out.index = toInt32(index);
+    return true;
+}
+
+bool tileSource(const TileSheetData& sheet, int index, TileSource& out) {
+    if (index < 0 || static_cast<std::size_t>(index) >= sheet.tiles.size()) return false;
+    const BitmapData* bmp = sheet.bitmap.get();
+    if (!bmp || bmp->disposed()) return false;
+    const TileSheetData::Tile& t = sheet.tiles[static_cast<std::size_t>(index)];
+    const Rectangle& r = t.rect;
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height) ||
+        !std::isfinite(t.centre.x) || !std::isfinite(t.centre.y))
+        return false;
+    // Only the pixels inside the bitmap: a rectangle registered past its edge never reads outside.
+    out.x0 = std::clamp(floorInt32(r.x), 0, bmp->width());
+    out.y0 = std::clamp(floorInt32(r.y), 0, bmp->height());
+    out.x1 = std::clamp(floorInt32(r.x + r.width), 0, bmp->width());
+    out.y1 = std::clamp(floorInt32(r.y + r.height), 0, bmp->height());
+    if (out.x1 <= out.x0 || out.y1 <= out.y0) return false;
+    out.u = out.x0 - r.x - t.centre.x;
+    out.v = out.y0 - r.y - t.centre.y;
+    return true;
+}
+
+RenderContext::RenderContext(BitmapData& target, const Rectangle* clip, bool smoothing)
+    : _target(target), _smoothing(smoothing), _referenceTiles(referenceTilesByDefault) {
+    _base.w = target.width();
+    _base.h = target.height();
+    _clipBox = Box{0, 0, _base.w, _base.h};
+    if (clip) {
+        // Clips are whole pixels: the rectangle rounded outward.
+        _hasClip = true;
+        _clipBox.x0 = std::max(_clipBox.x0, floorInt32(clip->x));
+        _clipBox.y0 = std::max(_clipBox.y0, floorInt32(clip->y));
+        _clipBox.x1 = std::min(_clipBox.x1, -floorInt32(-(clip->x + clip->width)));
+        _clipBox.y1 = std::min(_clipBox.y1, -floorInt32(-(clip->y + clip->height)));
+    }
+    if (target.disposed()) {
+        _clipBox = Box{0, 0, 0, 0};
+        return;
+    }
+    // The target's kept surface and context: its state is saved here and restored at the end.
+    BitmapData::Raster& raster = target.raster();
+    _base.surface = raster.surface.get();
+    _base.cr = raster.cr.get();
+    cairo_surface_mark_dirty(_base.surface);  // the pixels may have changed outside cairo
+    cairo_save(_base.cr);
+    cairo_new_path(_base.cr);
+    clipTo(_base);
+}
+
+RenderContext::~RenderContext() {
+    if (_base.surface && cairo_surface_status(_base.surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(_base.surface);
+        if (!_target.transparent() && _alphaLowered) {
+            std::uint32_t* p = _target.pixels();
+            for (std::size_t i = 0, n = static_cast<std::size_t>(_base.w) * _base.h; i < n; ++i) p[i] = forceOpaque(p[i]);
+        }
+    }
+    if (_base.cr) cairo_restore(_base.cr);
+    if (!_target.disposed()) _target.touch();
+}
+
+bool RenderContext::makeSurface(Surface& s, cairo_format_t format, const Box& box) {
+    s.x = box.x0;
+    s.y = box.y0;
+    s.w = box.x1 - box.x0;
+    s.h = box.y1 - box.y0;
+    s.ownedSurface.reset(cairo_image_surface_create(format, s.w, s.h));
+    if (cairo_surface_status(s.ownedSurface.get()) != CAIRO_STATUS_SUCCESS) return false;
+    s.ownedCr.reset(cairo_create(s.ownedSurface.get()));
+    s.surface = s.ownedSurface.get();
+    s.cr = s.ownedCr.get();
+    clipTo(s);
+    return true;
+}
+
+void RenderContext::clipTo(const Surface& s) const {
+    if (!_hasClip) return;
+    cairo_rectangle(s.cr, _clipBox.x0 - s.x, _clipBox.y0 - s.y, std::max(0, _clipBox.x1 - _clipBox.x0),
+                    std::max(0, _clipBox.y1 - _clipBox.y0));
+    cairo_clip(s.cr);
+}
+
+bool RenderContext::applyMatrix(const Matrix& m) {
+    if (!usableMatrix(m)) return false;
+    cairo_matrix_t cm;
+    toCairo(m, _top->x, _top->y, &cm);
+    cairo_set_matrix(_top->cr, &cm);
+    return true;
+}
+
+RenderContext::Box RenderContext::deviceBox(const Rectangle& local, const Matrix& m) const {
+    Box out{std::max(_clipBox.x0, _top->x), std::max(_clipBox.y0, _top->y), std::min(_clipBox.x1, _top->x + _top->w),
+            std::min(_clipBox.y1, _top->y + _top->h)};
+    // Without bounds (content that does not report any) the layer takes the whole surface.
+    double l, t, r, b;
+    if (local.isEmpty() || !transformedBox(m, local, l, t, r, b)) return out;
+    // One pixel of slack: strokes kept in surface pixels can outgrow their local bounds.
+    out.x0 = std::max(out.x0, floorInt32(l) - 1);
+    out.y0 = std::max(out.y0, floorInt32(t) - 1);
+    out.x1 = std::min(out.x1, -floorInt32(-r) + 1);
+    out.y1 = std::min(out.y1, -floorInt32(-b) + 1);
+    return out;
+}
+
+void RenderContext::setSourceColor(std::uint32_t rgb, double alpha) const {
+    double a = std::clamp(alpha, 0.0, 1.0) * _alpha;
+    if (!(a >= 0)) a = 0;
+    cairo_set_source_rgba(_top->cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, a);
+}
+
+cairo_surface_t* RenderContext::sourceSurface(const BitmapData& bmp) const {
+    if (bmp.disposed()) return nullptr;
+    if (&bmp != &_target) {
+        // The bitmap's kept surface, one more reference for the caller to drop.
+        cairo_surface_t* kept = bmp.raster().surface.get();
+        cairo_surface_mark_dirty(kept);
+        return cairo_surface_reference(kept);
+    }
+    // Drawing a bitmap into itself: read from a copy.
+    cairo_surface_flush(_base.surface);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bmp.width(), bmp.height());
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) return copy;
+    cairo_surface_flush(copy);
+    for (int y = 0; y < bmp.height(); ++y)
+        std::memcpy(surfaceRow(copy, y), bmp.pixels() + static_cast<std::size_t>(y) * bmp.width(),
+                    static_cast<std::size_t>(bmp.width()) * 4);
+    cairo_surface_mark_dirty(copy);
+    return copy;
+}
+
+void RenderContext::paintBitmap(const BitmapData& bmp, bool smoothing) const {
+    if (compositeBitmap(bmp)) return;
+    const CairoSurfacePtr s(sourceSurface(bmp));
+    if (!s) return;
+    cairo_t* cr = _top->cr;
+    const CairoPatternPtr pattern(cairo_pattern_create_for_surface(s.get()));
+    cairo_pattern_t* p = pattern.get();
+    cairo_pattern_set_filter(p, smoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    // Padding keeps scaled edges solid; the rectangle below bounds the bitmap.
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_save(cr);
+    cairo_set_source(cr, p);
+    if (!smoothing) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    // A clip rather than a fill: unbounded operators (DEST_IN) then stay inside it.
+    cairo_rectangle(cr, 0, 0, bmp.width(), bmp.height());
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, std::min(1.0, _alpha));
+    cairo_restore(cr);
+}
+
+bool RenderContext::compositeBitmap(const BitmapData& bmp) const {
+    if (_top != &_base || &bmp == &_target || bmp.disposed() || !(_alpha >= 1)) return false;
+    cairo_t* cr = _base.cr;
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    constexpr double kReach = 1 << 24;
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != std::floor(m.x0) || m.y0 != std::floor(m.y0) ||
+        std::fabs(m.x0) > kReach || std::fabs(m.y0) > kReach)
+        return false;
+    // Only under the context's own clip box: content may have clipped further.
+    double cl, ct, cr2, cb;
+    cairo_clip_extents(cr, &cl, &ct, &cr2, &cb);
+    if (cl + m.x0 != _clipBox.x0 || ct + m.y0 != _clipBox.y0 || cr2 + m.x0 != _clipBox.x1 ||
+        cb + m.y0 != _clipBox.y1)
+        return false;
+    // On whole pixels cairo samples neither filtered nor padded: it composites OVER
+    // through pixman inside the clip, which this does without building a pattern.
+    const int dx = static_cast<int>(m.x0), dy = static_cast<int>(m.y0);
+    const int x0 = std::max(dx, _clipBox.x0), y0 = std::max(dy, _clipBox.y0);
+    const int x1 = std::min(dx + bmp.width(), _clipBox.x1), y1 = std::min(dy + bmp.height(), _clipBox.y1);
+    if (x1 <= x0 || y1 <= y0) return true;
+    cairo_surface_flush(_base.surface);
+    pixman_image_composite32(PIXMAN_OP_OVER, bmp.raster().image.get(), nullptr, _target.raster().image.get(), x0 - dx,
+                             y0 - dy, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    cairo_surface_mark_dirty(_base.surface);
+    return true;
+}
+
+bool placeTile(const TileRecord& rec, const TileSource& src, const Matrix& toSurface, int cx0, int cy0, int cx1,
+               int cy1, bool smooth, TilePlacement& out) {
+    // Sub-image pixel → tile-local → sprite-local → surface.
+    Matrix full(1, 0, 0, 1, src.u, src.v);
+    full.concat(Matrix(rec.a, rec.b, rec.c, rec.d, rec.x, rec.y));
+    full.concat(toSurface);
+    if (!usableMatrix(full)) return false;
+    const int sw = src.x1 - src.x0, sh = src.y1 - src.y0;
+    double l, t, r, b;
+    if (!transformedBox(full, Rectangle(0, 0, sw, sh), l, t, r, b)) return false;
+    // An upright tile covers the pixels whose centres it covers, its edges sampled
+    // padded; a turned one its whole box, with transparency outside the tile.
+    out.upright = full.b == 0 && full.c == 0;
+    if (out.upright) {
+        out.x0 = -floorInt32(-(l - 0.5)), out.y0 = -floorInt32(-(t - 0.5));
+        out.x1 = -floorInt32(-(r - 0.5)), out.y1 = -floorInt32(-(b - 0.5));
+    } else {
+        out.x0 = floorInt32(l), out.y0 = floorInt32(t), out.x1 = -floorInt32(-r), out.y1 = -floorInt32(-b);
+    }
+    out.x0 = std::max(out.x0, cx0), out.y0 = std::max(out.y0, cy0);
+    out.x1 = std::min(out.x1, cx1), out.y1 = std::min(out.y1, cy1);
+    if (out.x1 <= out.x0 || out.y1 <= out.y0) return false;
+
+    Matrix inv = full;
+    inv.invert();
+    pixman_f_transform ft;
+    const double rows[3][3] = {{inv.a, inv.c, inv.tx}, {inv.b, inv.d, inv.ty}, {0, 0, 1}};
+    std::memcpy(ft.m, rows, sizeof rows);
+    if (!pixman_transform_from_pixman_f_transform(&out.inverse, &ft)) return false;  // beyond fixed-point range
+
+    // pixman samples a surface pixel at its centre through the fixed-point inverse, an
+    // exact half rounding down; with unit scale and no turn that is one whole-pixel shift
+    // for every pixel (under bilinear filtering only when the shift has no fraction).
+    const auto& m = out.inverse.matrix;
+    out.shifted = false;
+    if (m[0][0] != pixman_fixed_1 || m[1][1] != pixman_fixed_1 || m[0][1] != 0 || m[1][0] != 0) return true;
+    if (smooth && ((m[0][2] & 0xFFFF) != 0 || (m[1][2] & 0xFFFF) != 0)) return true;
+    auto shift = [](pixman_fixed_t t) {
+        return static_cast<int>((std::int64_t{pixman_fixed_1 / 2} + t - pixman_fixed_e) >> 16);
+    };
+    const int dx = shift(m[0][2]), dy = shift(m[1][2]);
+    out.sx = out.x0 + dx;
+    out.sy = out.y0 + dy;
+    // Padding and clear edges never come into it when every pixel read is inside the tile.
+    out.shifted = out.sx >= 0 && out.sy >= 0 && out.x1 + dx <= sw && out.y1 + dy <= sh;
+    return true;
+}
+
+/// What every record of a batch shares.
+struct RenderContext::TileBatchState {
+    pixman_image_t* dst;
+    pixman_op_t op;
+    pixman_filter_t filter;
+    bool smooth;
+    double alpha;  // the context's, clamped
+    TileSheetCache& cache;
+    /// Fast paths allowed: an ARGB surface, OVER or ADD, and not asked for the reference.
+    bool fast;
+};
+
+void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
+    if (!batch.sheet || _clipBox.empty()) return;
+    const BitmapData* bmp = batch.sheet->bitmap.get();
+    if (!bmp || bmp->disposed()) return;
+    Surface& top = *_top;
+    cairo_surface_flush(top.surface);
+    unsigned char* bits = cairo_image_surface_get_data(top.surface);
+    if (!bits) return;
+    // The visible part of the surface, in its own pixels.
+    const int cx0 = std::max(_clipBox.x0, top.x) - top.x, cy0 = std::max(_clipBox.y0, top.y) - top.y;
+    const int cx1 = std::min(_clipBox.x1, top.x + top.w) - top.x, cy1 = std::min(_clipBox.y1, top.y + top.h) - top.y;
+    if (cx1 <= cx0 || cy1 <= cy0) return;
+
+    const std::uint32_t* pixels = bmp->pixels();
+    const bool ownBitmap = bmp == &_target;
+    if (ownBitmap) {
+        // A sheet drawing into its own bitmap reads the picture as it was before the batch.
+        cairo_surface_flush(_base.surface);
+        _tileSnapshot.assign(pixels, pixels + static_cast<std::size_t>(bmp->width()) * bmp->height());
+        pixels = _tileSnapshot.data();
+    }
+    const bool argb = cairo_image_surface_get_format(top.surface) != CAIRO_FORMAT_A8;
+    // The base surface's image is kept with the target; a layer's lives for this batch.
+    PixmanImagePtr layerImage;
+    pixman_image_t* dst = &top == &_base ? _target.raster().image.get() : nullptr;
+    if (!dst) {
+        layerImage.reset(pixman_image_create_bits(argb ? PIXMAN_a8r8g8b8 : PIXMAN_a8, top.w, top.h,
+                                                  reinterpret_cast<std::uint32_t*>(bits),
+                                                  cairo_image_surface_get_stride(top.surface)));
+        dst = layerImage.get();
+    }
+    TileSheetCache& cache = batch.sheet->renderCache();
+    cache.follow(*bmp, pixels);
+    const pixman_op_t op = batch.flags & Tilesheet::BLEND_ADD ? PIXMAN_OP_ADD : pixmanOp(_op);
+    const TileBatchState state{dst,
+                               op,
+                               batch.smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
+                               batch.smooth,
+                               std::clamp(_alpha, 0.0, 1.0),
+                               cache,
+                               argb && !_referenceTiles && (op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD)};
+    Matrix toSurface = _matrix;
+    toSurface.tx -= top.x;
+    toSurface.ty -= top.y;
+    TilePlacement place;
+    forEachTile(batch, [&](const TileRecord& rec, const TileSource& src) {
+        if (placeTile(rec, src, toSurface, cx0, cy0, cx1, cy1, batch.smooth, place))
+            compositeTile(state, rec, src, place);
+    });
+    // Images over a snapshot must not outlive it.
+    if (ownBitmap) batch.sheet->dropRenderCache();
+    cairo_surface_mark_dirty(top.surface);
+}
+
+void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec, const TileSource& src,
+                                  const TilePlacement& p) {
+    const std::uint32_t a8 = unitByte(rec.alpha * b.alpha);
+    if (a8 == 0) return;
+    const std::uint32_t r8 = unitByte(rec.red), g8 = unitByte(rec.green), b8 = unitByte(rec.blue);
+    const bool untinted = r8 == 255 && g8 == 255 && b8 == 255;
+    // What the tint and alpha multiply each channel by: (α, r·α, g·α, b·α).
+    const std::uint32_t factors = a8 << 24 | div255(r8 * a8) << 16 | div255(g8 * a8) << 8 | div255(b8 * a8);
+    const TileSheetCache::Part part{src.x0, src.y0, src.x1 - src.x0, src.y1 - src.y0};
+    const int x = p.x0, y = p.y0, w = p.x1 - p.x0, h = p.y1 - p.y0;
+    TileSheetCache& cache = b.cache;
+    auto turned = [&](pixman_image_t* s) {
+        pixman_image_set_transform(s, &p.inverse);
+        pixman_image_set_filter(s, b.filter, nullptr, 0);
+        pixman_image_set_repeat(s, p.upright ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NONE);
+        return s;
+    };
+
+    const std::uint32_t alphaMask = a8 * 0x01010101u;
+    if (untinted) {
+        // One composite, the alpha as a solid mask; a shifted tile reads the sheet without
+        // a transform.
+        pixman_image_t* mask = a8 == 255 ? nullptr : cache.solid(alphaMask, false);
+        if (b.fast && p.shifted)
+            pixman_image_composite32(b.op, cache.sheet(), mask, b.dst, src.x0 + p.sx, src.y0 + p.sy, 0, 0, x, y, w, h);
+        else
+            pixman_image_composite32(b.op, turned(cache.tile(part)), mask, b.dst, x, y, 0, 0, x, y, w, h);
+        return;
+    }
+    if (b.fast && (p.shifted || !b.smooth) && cache.tintable(part)) {
+        // One composite of a pre-tinted copy: the same bytes as the masks below, as the
+        // tinted texel is what they compute per pixel.
+        if (p.shifted)
+            pixman_image_composite32(b.op, cache.tinted(part, factors, false), nullptr, b.dst, p.sx, p.sy, 0, 0, x, y,
+                                     w, h);
+        else
+            pixman_image_composite32(b.op, turned(cache.tinted(part, factors, true)), nullptr, b.dst, x, y, 0, 0, x, y,
+                                     w, h);
+        return;
+    }
+
+    // The general path: the tile through its transform, the tint multiplying each channel
+    // as a component-alpha mask.
+    pixman_image_t* s = turned(cache.tile(part));
+    pixman_image_t* tint = cache.solid(factors, true);
+    if (b.op == PIXMAN_OP_OVER) {
+        // Over, with the destination kept by 1 − texel alpha × α on every channel.
+        pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, s, a8 == 255 ? nullptr : cache.solid(alphaMask, false), b.dst,
+                                 x, y, 0, 0, x, y, w, h);
+        pixman_image_composite32(PIXMAN_OP_ADD, s, tint, b.dst, x, y, 0, 0, x, y, w, h);
+    } else if (b.op == PIXMAN_OP_ADD) {
+        pixman_image_composite32(PIXMAN_OP_ADD, s, tint, b.dst, x, y, 0, 0, x, y, w, h);
+    } else {
+        // Other blend modes take the tinted tile as a whole.
+        _tileScratch.assign(static_cast<std::size_t>(w) * h, 0);
+        const PixmanImagePtr tmp = wrapPixels(_tileScratch.data(), w, h, w * 4);
+        pixman_image_composite32(PIXMAN_OP_SRC, s, tint, tmp.get(), x, y, 0, 0, 0, 0, w, h);
+        pixman_image_composite32(b.op, tmp.get(), nullptr, b.dst, 0, 0, 0, 0, x, y, w, h);
+    }
+}
+
+bool RenderContext::isMask(const DisplayObject* o) const {
+    return !_masks.empty() && std::find(_masks.begin(), _masks.end(), o) != _masks.end();
+}
+
+void RenderContext::collectMasks(const DisplayObject& o) {
+    if (o.mask) _masks.push_back(o.mask.get());
+    if (const auto* c = dynamic_cast<const DisplayObjectContainer*>(&o))
+        for (const auto& child : c->children()) collectMasks(*child);
+}
+
+void RenderContext::renderTree(const DisplayObject& root, const Matrix& base, const ColorTransform* ct, BlendMode mode) {
+    if (_clipBox.empty()) return;
+    collectMasks(root);
+    double alpha = 1;
+    const ColorTransform* pixelCt = nullptr;
+    if (ct && !ct->isIdentity()) {
+        if (alphaOnly(*ct))
+            alpha = ct->alphaMultiplier;
+        else
+            pixelCt = ct;
+    }
+    renderNode(root, base, alpha, mode, nullptr, base, pixelCt, true);
+}
+
+void RenderContext::renderBitmapSource(const BitmapData& src, const Matrix& m, double alpha, BlendMode mode) {
+    if (_clipBox.empty() || src.disposed() || !(alpha > 0)) return;
+    auto draw = [&] {
+        if (!applyMatrix(m)) return;
+        _alpha = alpha;
+        _matrix = m;
+        cairo_set_operator(_top->cr, _op);
+        paintBitmap(src, _smoothing);
+        cairo_set_operator(_top->cr, CAIRO_OPERATOR_OVER);
+    };
+    if (isByHand(mode)) {
+        throughLayer(deviceBox(Rectangle(0, 0, src.width(), src.height()), m), mode, nullptr, m, nullptr, draw);
+        return;
+    }
+    _op = isPlain(mode) ? CAIRO_OPERATOR_OVER : cairoOperator(mode);
+    _alphaLowered |= lowersAlpha(_op);
+    draw();
+    _op = CAIRO_OPERATOR_OVER;
+}
+
+void RenderContext::renderNode(const DisplayObject& o, const Matrix& m, double alpha, BlendMode mode,
+                               const DisplayObject* mask, const Matrix& maskParent, const ColorTransform* ct,
+                               bool root) {
+    if (!root && (!o.visible || isMask(&o))) return;
+    if (_inMask) {
+        // A mask is coverage only: its alpha, blend modes and masks do not count.
+        renderInside(o, m, 1);
+        return;
+    }
+    if (!(alpha > 0)) return;
+    const auto* container = dynamic_cast<const DisplayObjectContainer*>(&o);
+    const bool hasChildren = container && !container->children().empty();
+    // A leaf blends straight onto the surface; a subtree, a mask or a colour transform
+    // needs the object flattened first.
+    if (!mask && !ct && (isPlain(mode) || (!isByHand(mode) && !isUnbounded(mode) && !hasChildren))) {
+        _op = isPlain(mode) ? CAIRO_OPERATOR_OVER : cairoOperator(mode);
+        _alphaLowered |= lowersAlpha(_op);
+        renderInside(o, m, alpha);
+        _op = CAIRO_OPERATOR_OVER;
+        return;
+    }
+    throughLayer(deviceBox(o.localBounds(), m), mode, mask, maskParent, ct, [&] { renderInside(o, m, alpha); });
+}
+
+void RenderContext::renderInside(const DisplayObject& o, const Matrix& m, double alpha) {
+    drawContent(o, m, alpha);
+    const auto* container = dynamic_cast<const DisplayObjectContainer*>(&o);
+    if (!container) return;
+    for (const auto& child : container->children()) {
+        Matrix cm = child->get_transformMatrix();
+        cm.concat(m);
+        // A mask placed inside the object it masks moves with it; any other is placed on
+        // the object's parent.
+        const DisplayObject* mask = child->mask.get();
+        const Matrix& maskParent = mask && mask->parent() == child.get() ? cm : m;
+        renderNode(*child, cm, alpha * child->alpha, child->blendMode, mask, maskParent, nullptr, false);
+    }
+}
+
+void RenderContext::drawContent(const DisplayObject& o, const Matrix& m, double alpha) {
+    if (!applyMatrix(m)) return;
+    _alpha = alpha;
+    _matrix = m;
+    cairo_t* cr = _top->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, _op);
+    o.renderContent(*this);
+    cairo_restore(cr);
+}
+
+template <class F>
+void RenderContext::throughLayer(const Box& box, BlendMode mode, const DisplayObject* mask, const Matrix& maskParent,
+                                 const ColorTransform* ct, F&& draw) {
+    if (box.empty()) return;
+    Surface layer;
+    if (!makeSurface(layer, CAIRO_FORMAT_ARGB32, box)) return;
+    Surface* parent = _top;
+    _top = &layer;
+    const cairo_operator_t savedOp = _op;
+    _op = CAIRO_OPERATOR_OVER;
+    draw();
+
+    Surface maskLayer;
+    bool masked = false;
+    if (mask && makeSurface(maskLayer, CAIRO_FORMAT_A8, box)) {
+        masked = true;
+        _top = &maskLayer;
+        ++_inMask;
+        Matrix mm = mask->get_transformMatrix();
+        mm.concat(maskParent);
+        renderNode(*mask, mm, 1, BlendMode::NORMAL, nullptr, mm, nullptr, true);
+        --_inMask;
+        cairo_surface_flush(maskLayer.surface);
+    }
+    _top = parent;
+    _op = savedOp;
+
+    cairo_surface_flush(layer.surface);
+    if (ct) {
+        for (int y = 0; y < layer.h; ++y) {
+            std::uint32_t* row = surfaceRow(layer.surface, y);
+            for (int x = 0; x < layer.w; ++x) row[x] = transformPixel(row[x], *ct);
+        }
+        cairo_surface_mark_dirty(layer.surface);
+    }
+
+    if (isByHand(mode)) {
+        blendByHand(layer, masked ? &maskLayer : nullptr, mode);
+    } else {
+        cairo_t* cr = _top->cr;
+        const double ox = layer.x - _top->x, oy = layer.y - _top->y;
+        const cairo_operator_t op = isPlain(mode) ? CAIRO_OPERATOR_OVER : cairoOperator(mode);
+        _alphaLowered |= lowersAlpha(op);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        // Only the layer's extent: operators such as DEST_IN would clear the rest.
+        cairo_rectangle(cr, ox, oy, layer.w, layer.h);
+        cairo_clip(cr);
+        cairo_set_operator(cr, op);
+        cairo_set_source_surface(cr, layer.surface, ox, oy);
+        if (masked)
+            cairo_mask_surface(cr, maskLayer.surface, ox, oy);
+        else
+            cairo_paint(cr);
+        cairo_restore(cr);
+    }
+}
+
+void RenderContext::blendByHand(const Surface& layer, const Surface* mask, BlendMode mode) {
+    cairo_surface_t* dst = _top->surface;
+    cairo_surface_flush(dst);
+    if (!cairo_image_surface_get_data(dst)) return;
+    const int x0 = std::max(layer.x, _top->x), y0 = std::max(layer.y, _top->y);
+    const int x1 = std::min(layer.x + layer.w, _top->x + _top->w), y1 = std::min(layer.y + layer.h, _top->y + _top->h);
+    for (int y = y0; y < y1; ++y) {
+        const std::uint32_t* src = surfaceRow(layer.surface, y - layer.y);
+        const unsigned char* cover =
+            mask ? cairo_image_surface_get_data(mask->surface) +
+                       static_cast<std::ptrdiff_t>(y - layer.y) * cairo_image_surface_get_stride(mask->surface)
+                 : nullptr;
+        std::uint32_t* out = surfaceRow(dst, y - _top->y);
+        for (int x = x0; x < x1; ++x) {
+            std::uint32_t s = src[x - layer.x];
+            if (cover) s = scalePremul(s, cover[x - layer.x]);
+            if (!s) continue;
+            std::uint32_t& d = out[x - _top->x];
+            const std::uint32_t sa = s >> 24, da = d >> 24;
+            std::uint32_t res = da << 24;
+            for (int sh = 0; sh < 24; sh += 8) {
+                std::uint32_t dc = std::min((d >> sh) & 0xFF, da), sc = (s >> sh) & 0xFF, c;
+                if (mode == BlendMode::INVERT) {
+                    c = div255(sa * (da - dc) + (255 - sa) * dc);
+                } else {
+                    std::uint32_t take = div255(sc * da);
+                    c = dc > take ? dc - take : 0;
+                }
+                res |= c << sh;
+            }
+            d = res;
+        }
+    }
+    cairo_surface_mark_dirty(dst);
+}
+
+void renderDisplayObject(BitmapData& target, const DisplayObject& root, const Matrix& base,
+                         const ColorTransform* ct, BlendMode mode, const Rectangle* clip, bool smoothing) {
+    if (target.disposed()) return;
+    RenderContext ctx(target, clip, smoothing);
+    ctx.renderTree(root, base, ct, mode);
+}
+
+void renderBitmap(BitmapData& target, const BitmapData& src, const Matrix& m, const ColorTransform* ct,
+                  BlendMode mode, const Rectangle* clip, bool smoothing) {
+    if (target.disposed() || src.disposed()) return;
+    const BitmapData* source = &src;
+    std::unique_ptr<BitmapData> transformed;
+    double alpha = 1;
+    if (ct && !ct->isIdentity()) {
+        if (alphaOnly(*ct)) {
+            alpha = ct->alphaMultiplier;
+        } else {
+            // Offsets and colour multipliers work on straight values: a transformed copy.
+            transformed = std::make_unique<BitmapData>(src.width(), src.height(), true, 0);
+            transformed->copyPixels(src, src.rect(), Point());
+            transformed->colorTransform(transformed->rect(), *ct);
+            source = transformed.get();
+        }
+    }
+    RenderContext ctx(target, clip, smoothing);
+    ctx.renderBitmapSource(*source, m, alpha, mode);
+}
+
+}  // namespace platform
