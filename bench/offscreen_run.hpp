@@ -10,8 +10,8 @@
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
 #include "platform/backend/offscreen_backend.hpp"
-#include "platform/lib.hpp"
 #include "platform/internal/runtime.hpp"
+#include "platform/lib.hpp"
 
 namespace bench_support {
 

@@ -13,8 +13,8 @@
 #include "engine/utils/draw.hpp"
 #include "engine/utils/input.hpp"
 #include "engine/zod.hpp"
-#include "platform/lib.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/lib.hpp"
 
 namespace vantrel {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/render_mode.hpp"
-#include "platform/events/event_dispatcher.hpp"
 #include "platform/display/sprite.hpp"
+#include "platform/events/event_dispatcher.hpp"
 #include "platform/events/timer.hpp"
 
 namespace vantrel {

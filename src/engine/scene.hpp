@@ -14,8 +14,8 @@
 #include "engine/graphic.hpp"
 #include "engine/mask.hpp"
 #include "engine/tweener.hpp"
-#include "platform/geom/point.hpp"
 #include "platform/display/sprite.hpp"
+#include "platform/geom/point.hpp"
 
 namespace vantrel {
 

@@ -6,8 +6,8 @@
 #include "core/object.hpp"
 #include "platform/display/bitmap.hpp"
 #include "platform/display/display_object.hpp"
-#include "platform/geom/matrix.hpp"
 #include "platform/display/sprite.hpp"
+#include "platform/geom/matrix.hpp"
 
 namespace vantrel {
 

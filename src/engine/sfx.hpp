@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/object.hpp"
-#include "platform/events/event.hpp"
-#include "platform/events/event_dispatcher.hpp"
 #include "platform/audio/sound.hpp"
 #include "platform/audio/sound_channel.hpp"
 #include "platform/audio/sound_transform.hpp"
+#include "platform/events/event.hpp"
+#include "platform/events/event_dispatcher.hpp"
 
 namespace vantrel {
 

@@ -12,13 +12,13 @@
 #include "core/text_form.hpp"
 #include "engine/render_mode.hpp"
 #include "engine/tween_type.hpp"  // tweens: ZOD::alarm's default type
+#include "platform/audio/sound_transform.hpp"
 #include "platform/display/bitmap_data.hpp"
+#include "platform/display/sprite.hpp"
+#include "platform/display/stage.hpp"
 #include "platform/geom/matrix.hpp"
 #include "platform/geom/point.hpp"
 #include "platform/geom/rectangle.hpp"
-#include "platform/audio/sound_transform.hpp"
-#include "platform/display/sprite.hpp"
-#include "platform/display/stage.hpp"
 
 namespace vantrel {
 

@@ -8,8 +8,8 @@
 #include "game/main_engine.hpp"
 #include "game/sound_manager.hpp"
 #include "platform/assets.hpp"
-#include "platform/lib.hpp"
 #include "platform/audio/sound.hpp"
+#include "platform/lib.hpp"
 #include "platform/system.hpp"
 
 using platform::Lib;

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/reflect.hpp"
+#include "platform/display/stage.hpp"
 #include "platform/events/event.hpp"
 #include "platform/lib.hpp"
-#include "platform/display/stage.hpp"
 
 namespace platform {
 

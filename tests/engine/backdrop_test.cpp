@@ -19,8 +19,8 @@
 #include "engine/scene.hpp"
 #include "engine/screen.hpp"
 #include "engine/zod.hpp"
-#include "platform/pixel_probe.hpp"
 #include "platform/internal/runtime.hpp"
+#include "platform/pixel_probe.hpp"
 #include "support/harness.hpp"
 
 namespace {

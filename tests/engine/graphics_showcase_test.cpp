@@ -14,8 +14,8 @@
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
 #include "platform/backend/sdl_backend.hpp"
-#include "platform/lib.hpp"
 #include "platform/internal/runtime.hpp"
+#include "platform/lib.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "core/failure.hpp"
 #include "engine/engine.hpp"
 #include "engine/sfx.hpp"
+#include "platform/audio/sound.hpp"
 #include "platform/audio/voice.hpp"
 #include "platform/events/event.hpp"
-#include "platform/audio/sound.hpp"
 #include "platform/sound_fixtures.hpp"
 #include "support/harness.hpp"
 

@@ -7,9 +7,9 @@
 
 #include "platform/display/bitmap.hpp"
 #include "platform/display/bitmap_data.hpp"
-#include "platform/pixel_probe.hpp"
 #include "platform/display/premultiplied.hpp"
 #include "platform/display/sprite.hpp"
+#include "platform/pixel_probe.hpp"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/events/event_dispatcher.hpp"
 #include "platform/display/sprite.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/events/event_dispatcher.hpp"
 #include "platform/events/timer.hpp"
 #include "support/harness.hpp"
 

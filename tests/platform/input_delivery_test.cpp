@@ -6,9 +6,9 @@
 
 #include "platform/display/bitmap.hpp"
 #include "platform/display/bitmap_data.hpp"
-#include "platform/internal/input_delivery.hpp"
 #include "platform/display/sprite.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/internal/input_delivery.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -9,11 +9,11 @@
 #include "engine/zod.hpp"
 #include "platform/backend/sdl_backend.hpp"
 #include "platform/backend/sdl_input.hpp"
-#include "platform/internal/input_delivery.hpp"
-#include "platform/lib.hpp"
-#include "platform/events/multitouch.hpp"
-#include "platform/internal/runtime.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/events/multitouch.hpp"
+#include "platform/internal/input_delivery.hpp"
+#include "platform/internal/runtime.hpp"
+#include "platform/lib.hpp"
 
 namespace {
 

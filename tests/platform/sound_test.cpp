@@ -12,9 +12,9 @@
 #include "platform/assets.hpp"
 #include "platform/audio/recording_audio_device.hpp"
 #include "platform/audio/sdl_audio_device.hpp"
-#include "platform/internal/runtime.hpp"
 #include "platform/audio/sound.hpp"
 #include "platform/audio/sound_channel.hpp"
+#include "platform/internal/runtime.hpp"
 #include "sound_fixtures.hpp"
 
 namespace {

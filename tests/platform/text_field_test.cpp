@@ -7,9 +7,9 @@
 #include "platform/assets.hpp"
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/font.hpp"
-#include "platform/ink.hpp"
 #include "platform/display/text_field.hpp"
 #include "platform/display/text_format.hpp"
+#include "platform/ink.hpp"
 
 namespace {
 

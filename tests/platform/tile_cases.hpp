@@ -10,9 +10,9 @@
 
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/blend_mode.hpp"
-#include "platform/geom/color_transform.hpp"
 #include "platform/display/sprite.hpp"
 #include "platform/display/tilesheet.hpp"
+#include "platform/geom/color_transform.hpp"
 
 namespace tile_cases {
 

@@ -7,9 +7,9 @@
 
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/graphics.hpp"
-#include "platform/pixel_probe.hpp"
 #include "platform/display/sprite.hpp"
 #include "platform/display/tilesheet.hpp"
+#include "platform/pixel_probe.hpp"
 
 namespace {
 

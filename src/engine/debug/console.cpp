@@ -16,8 +16,8 @@
 #include "engine/utils/input.hpp"
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
-#include "platform/events/event.hpp"
 #include "platform/display/font.hpp"
+#include "platform/events/event.hpp"
 #include "platform/system.hpp"
 
 namespace vantrel::debug {

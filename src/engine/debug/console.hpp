@@ -13,10 +13,10 @@
 
 #include "core/object.hpp"
 #include "platform/display/bitmap.hpp"
-#include "platform/geom/rectangle.hpp"
 #include "platform/display/sprite.hpp"
 #include "platform/display/text_field.hpp"
 #include "platform/display/text_format.hpp"
+#include "platform/geom/rectangle.hpp"
 
 namespace vantrel {
 class Entity;

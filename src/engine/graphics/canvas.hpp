@@ -7,10 +7,10 @@
 #include "engine/graphic.hpp"
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/blend_mode.hpp"
+#include "platform/display/sprite.hpp"
 #include "platform/geom/color_transform.hpp"
 #include "platform/geom/matrix.hpp"
 #include "platform/geom/rectangle.hpp"
-#include "platform/display/sprite.hpp"
 
 namespace vantrel::graphics {
 

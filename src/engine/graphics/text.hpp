@@ -8,9 +8,9 @@
 #include "engine/graphics/image.hpp"
 #include "engine/graphics/style_type.hpp"
 #include "engine/graphics/text_options.hpp"
-#include "platform/regex.hpp"
 #include "platform/display/text_field.hpp"
 #include "platform/display/text_format.hpp"
+#include "platform/regex.hpp"
 
 namespace vantrel::graphics {
 

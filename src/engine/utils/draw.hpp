@@ -7,9 +7,9 @@
 
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/blend_mode.hpp"
-#include "platform/geom/point.hpp"
 #include "platform/display/graphics.hpp"
 #include "platform/display/sprite.hpp"
+#include "platform/geom/point.hpp"
 
 namespace vantrel {
 class Entity;

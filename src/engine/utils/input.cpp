@@ -7,8 +7,8 @@
 #include "core/int_conv.hpp"
 #include "engine/screen.hpp"
 #include "engine/zod.hpp"
-#include "platform/events/multitouch.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/events/multitouch.hpp"
 
 namespace vantrel::utils {
 

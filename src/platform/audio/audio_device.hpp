@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio/voice.hpp"
 #include "platform/audio/sound_transform.hpp"
+#include "platform/audio/voice.hpp"
 
 namespace platform::audio {
 

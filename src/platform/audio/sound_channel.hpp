@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "platform/events/event_dispatcher.hpp"
 #include "platform/audio/sound_transform.hpp"
+#include "platform/events/event_dispatcher.hpp"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
 #include "platform/backend/offscreen_backend.hpp"
 
+#include "platform/display/stage.hpp"
 #include "platform/internal/input_delivery.hpp"
 #include "platform/internal/runtime.hpp"
-#include "platform/display/stage.hpp"
 
 namespace platform {
 

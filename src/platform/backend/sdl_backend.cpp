@@ -10,8 +10,8 @@
 #include "core/failure.hpp"
 #include "platform/backend/sdl_input.hpp"
 #include "platform/display/bitmap_data.hpp"
-#include "platform/internal/runtime.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/internal/runtime.hpp"
 
 namespace platform {
 

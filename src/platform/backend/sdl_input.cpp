@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display/stage.hpp"
 #include "platform/internal/input_delivery.hpp"
 #include "platform/internal/runtime.hpp"
-#include "platform/display/stage.hpp"
 
 // Touch and the pointer: SDL also makes up mouse events from the first finger
 // (which == SDL_TOUCH_MOUSEID). We keep them: the engine's games are played with the

@@ -6,11 +6,11 @@
 
 #include "core/object.hpp"
 #include "platform/display/blend_mode.hpp"
+#include "platform/display/premultiplied.hpp"
 #include "platform/geom/color_transform.hpp"
 #include "platform/geom/matrix.hpp"
 #include "platform/geom/point.hpp"
 #include "platform/geom/rectangle.hpp"
-#include "platform/display/premultiplied.hpp"
 
 namespace platform {
 

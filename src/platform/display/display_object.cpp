@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/display/display_object_container.hpp"
-#include "platform/internal/runtime.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/internal/runtime.hpp"
 
 namespace platform {
 

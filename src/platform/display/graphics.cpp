@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/int_conv.hpp"
-#include "platform/internal/render_context.hpp"
 #include "platform/display/tilesheet.hpp"
+#include "platform/internal/render_context.hpp"
 
 namespace platform {
 

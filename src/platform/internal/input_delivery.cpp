@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/display/display_object_container.hpp"
-#include "platform/internal/runtime.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/internal/runtime.hpp"
 
 namespace platform {
 namespace {

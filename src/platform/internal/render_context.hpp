@@ -11,10 +11,10 @@
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/blend_mode.hpp"
 #include "platform/display/display_object.hpp"
+#include "platform/display/graphics.hpp"
 #include "platform/geom/color_transform.hpp"
 #include "platform/geom/matrix.hpp"
 #include "platform/geom/rectangle.hpp"
-#include "platform/display/graphics.hpp"
 #include "platform/internal/raster_cache.hpp"
 
 namespace platform {

@@ -8,9 +8,9 @@
 
 #include "core/object.hpp"
 #include "platform/display/bitmap_data.hpp"
+#include "platform/display/tilesheet.hpp"
 #include "platform/geom/point.hpp"
 #include "platform/geom/rectangle.hpp"
-#include "platform/display/tilesheet.hpp"
 
 namespace vantrel {
 class Scene;
