@@ -6,8 +6,7 @@
 #include "core/reflect.hpp"
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
-#include "platform/audio/main_thread.hpp"
-#include "platform/internal/runtime.hpp"
+#include "platform/lib.hpp"
 
 namespace vantrel {
 
@@ -124,13 +123,13 @@ void Sfx::started() {
 }
 
 void Sfx::onComplete(Event& event) {
-    if (!platform::audio::isMainThread()) {
+    if (!platform::Lib::isMainThread()) {
         // Engine state is touched on the main thread only: handled at the next frame, if
         // this Sfx still exists and still plays on the channel that ended.
         std::weak_ptr<platform::SoundChannel> from;
         if (auto* c = dynamic_cast<platform::SoundChannel*>(event.target)) from = c->weak_from_this();
         const bool fromChannel = event.target != nullptr;
-        platform::Runtime::instance().postToMainThread(
+        platform::Lib::runOnMainThread(
             [alive = std::weak_ptr<Sfx*>(_self), from = std::move(from), fromChannel] {
                 auto self = alive.lock();
                 if (!self) return;

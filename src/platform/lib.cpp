@@ -1,5 +1,8 @@
 #include "platform/lib.hpp"
 
+#include <utility>
+
+#include "platform/audio/main_thread.hpp"
 #include "platform/backend/sdl_backend.hpp"
 #include "platform/internal/runtime.hpp"
 
@@ -45,6 +48,10 @@ int Lib::windowFlags() { return flagsGiven; }
 int Lib::getTimer() { return currentBackend ? currentBackend->getTimer() : 0; }
 
 double Lib::stamp() { return currentBackend ? currentBackend->stamp() : 0; }
+
+bool Lib::isMainThread() { return audio::isMainThread(); }
+
+void Lib::runOnMainThread(std::function<void()> work) { Runtime::instance().postToMainThread(std::move(work)); }
 
 void Lib::useBackend(std::unique_ptr<Backend> backend) { currentBackend = std::move(backend); }
 

@@ -49,6 +49,12 @@ public:
     /// High-resolution seconds.
     static double stamp();
 
+    /// True on the thread that runs the frame loop (the program's main thread).
+    static bool isMainThread();
+    /// Queues work from any thread (an audio callback, say); it runs on the main thread
+    /// at the start of the next frame, before the enter-frame broadcast.
+    static void runOnMainThread(std::function<void()> work);
+
     /// The backend the next create uses (default: the real window). Tests install the
     /// offscreen one.
     static void useBackend(std::unique_ptr<Backend> backend);

@@ -34,6 +34,8 @@ public:
     virtual void setFullscreen(bool) {}
     /// Shows a modal box; false when it cannot be shown.
     virtual bool showMessageBox(const std::string&, const std::string&) { return false; }
+    /// Whether a touch screen is there to send touch events.
+    virtual bool touchSupported() const { return false; }
 };
 
 }  // namespace platform

@@ -45,56 +45,58 @@ void OffscreenBackend::advance(int ms) {
 void OffscreenBackend::poll() { Runtime::instance().advance(_now); }
 
 void OffscreenBackend::keyDown(std::int32_t keyCode, std::int32_t charCode, KeyModifiers mods) {
-    InputDelivery::key(true, keyCode, charCode, mods);
+    InputDelivery::key(Runtime::instance(), true, keyCode, charCode, mods);
 }
 
 void OffscreenBackend::keyUp(std::int32_t keyCode, std::int32_t charCode, KeyModifiers mods) {
-    InputDelivery::key(false, keyCode, charCode, mods);
+    InputDelivery::key(Runtime::instance(), false, keyCode, charCode, mods);
 }
 
-void OffscreenBackend::mouseMove(double x, double y) { InputDelivery::mouseMove(x, y); }
+void OffscreenBackend::mouseMove(double x, double y) { InputDelivery::mouseMove(Runtime::instance(), x, y); }
 
 void OffscreenBackend::mouseDown(MouseButton button) {
-    if (Stage* s = Runtime::instance().stage()) InputDelivery::mouseButton(button, true, s->pointerX(), s->pointerY());
+    Runtime& rt = Runtime::instance();
+    if (Stage* s = rt.stage()) InputDelivery::mouseButton(rt, button, true, s->pointerX(), s->pointerY());
 }
 
 void OffscreenBackend::mouseUp(MouseButton button) {
-    if (Stage* s = Runtime::instance().stage()) InputDelivery::mouseButton(button, false, s->pointerX(), s->pointerY());
+    Runtime& rt = Runtime::instance();
+    if (Stage* s = rt.stage()) InputDelivery::mouseButton(rt, button, false, s->pointerX(), s->pointerY());
 }
 
-void OffscreenBackend::wheel(std::int32_t delta) { InputDelivery::mouseWheel(delta); }
+void OffscreenBackend::wheel(std::int32_t delta) { InputDelivery::mouseWheel(Runtime::instance(), delta); }
 
 void OffscreenBackend::touchBegin(std::int32_t id, double x, double y) {
-    InputDelivery::touch(TouchEvent::TOUCH_BEGIN, id, x, y);
+    InputDelivery::touch(Runtime::instance(), TouchEvent::TOUCH_BEGIN, id, x, y);
 }
 
 void OffscreenBackend::touchMove(std::int32_t id, double x, double y) {
-    InputDelivery::touch(TouchEvent::TOUCH_MOVE, id, x, y);
+    InputDelivery::touch(Runtime::instance(), TouchEvent::TOUCH_MOVE, id, x, y);
 }
 
 void OffscreenBackend::touchEnd(std::int32_t id, double x, double y) {
-    InputDelivery::touch(TouchEvent::TOUCH_END, id, x, y);
+    InputDelivery::touch(Runtime::instance(), TouchEvent::TOUCH_END, id, x, y);
 }
 
 void OffscreenBackend::joyAxis(std::int32_t device, std::int32_t axis, std::vector<double> values) {
     JoystickEvent e(JoystickEvent::AXIS_MOVE, device, axis);
     e.axis = std::move(values);
-    InputDelivery::joystick(e);
+    InputDelivery::joystick(Runtime::instance(), e);
 }
 
 void OffscreenBackend::joyBall(std::int32_t device, std::int32_t ball, double x, double y) {
     JoystickEvent e(JoystickEvent::BALL_MOVE, device, ball, x, y);
-    InputDelivery::joystick(e);
+    InputDelivery::joystick(Runtime::instance(), e);
 }
 
 void OffscreenBackend::joyHat(std::int32_t device, std::int32_t hat, double x, double y) {
     JoystickEvent e(JoystickEvent::HAT_MOVE, device, hat, x, y);
-    InputDelivery::joystick(e);
+    InputDelivery::joystick(Runtime::instance(), e);
 }
 
 void OffscreenBackend::joyButton(std::int32_t device, std::int32_t button, bool down) {
     JoystickEvent e(down ? JoystickEvent::BUTTON_DOWN : JoystickEvent::BUTTON_UP, device, button);
-    InputDelivery::joystick(e);
+    InputDelivery::joystick(Runtime::instance(), e);
 }
 
 }  // namespace platform

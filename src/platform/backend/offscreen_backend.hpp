@@ -52,7 +52,7 @@ public:
     void joyHat(std::int32_t device, std::int32_t hat, double x, double y);
     void joyButton(std::int32_t device, std::int32_t button, bool down);
     /// What Multitouch::supportsTouchEvents answers (false unless a test says otherwise).
-    bool touchSupported() const { return _touch; }
+    bool touchSupported() const override { return _touch; }
     void setTouchSupported(bool on) { _touch = on; }
 
     bool opened() const { return _opened; }

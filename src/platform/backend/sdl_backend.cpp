@@ -15,11 +15,6 @@
 
 namespace platform {
 
-namespace sdl_input {
-/// Translates one input event to the platform's (sdl_input.cpp); false for other events.
-bool deliver(const SDL_Event& ev);
-}
-
 struct SdlBackend::Impl {
     SDL_Window* window = nullptr;
     /// The frame seen as an SDL surface, for the rare present that must convert or scale.
@@ -101,7 +96,7 @@ void SdlBackend::run(Runtime& rt) {
                     break;
                 default:
                     // Keys, pointer, fingers and joysticks (sdl_input.cpp).
-                    sdl_input::deliver(ev);
+                    sdl_input::deliver(rt, ev);
                     break;
             }
             got = SDL_PollEvent(&ev) != 0;
@@ -156,6 +151,8 @@ void SdlBackend::resizeWindow(int width, int height) {
 void SdlBackend::setFullscreen(bool on) {
     if (_impl->window) SDL_SetWindowFullscreen(_impl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
+
+bool SdlBackend::touchSupported() const { return sdl_input::touchDeviceCount() > 0; }
 
 bool SdlBackend::showMessageBox(const std::string& title, const std::string& text) {
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;

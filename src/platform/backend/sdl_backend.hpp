@@ -22,6 +22,8 @@ public:
     void resizeWindow(int width, int height) override;
     void setFullscreen(bool on) override;
     bool showMessageBox(const std::string& title, const std::string& text) override;
+    /// True once SDL knows of a touch device.
+    bool touchSupported() const override;
 
     /// Ends run() after the current iteration.
     void quit() { _quit = true; }

@@ -54,8 +54,8 @@ std::int32_t fingerId(const SDL_TouchFingerEvent& f, bool down) {
     return id;
 }
 
-void deliverFinger(const SDL_TouchFingerEvent& f, std::uint32_t type) {
-    Stage* stage = Runtime::instance().stage();
+void deliverFinger(Runtime& rt, const SDL_TouchFingerEvent& f, std::uint32_t type) {
+    Stage* stage = rt.stage();
     if (!stage) return;
     const std::int32_t id = fingerId(f, type == SDL_FINGERDOWN);
     if (id < 0) return;  // a finger that went down before we listened
@@ -65,7 +65,7 @@ void deliverFinger(const SDL_TouchFingerEvent& f, std::uint32_t type) {
     const char* t = type == SDL_FINGERDOWN   ? TouchEvent::TOUCH_BEGIN
                     : type == SDL_FINGERUP ? TouchEvent::TOUCH_END
                                            : TouchEvent::TOUCH_MOVE;
-    InputDelivery::touch(t, id, x, y);
+    InputDelivery::touch(rt, t, id, x, y);
 }
 
 void openJoystick(int deviceIndex) {
@@ -82,14 +82,14 @@ void closeJoystick(SDL_JoystickID instance) {
     s.joysticks.erase(it);
 }
 
-void deliverAxis(const SDL_JoyAxisEvent& a) {
+void deliverAxis(Runtime& rt, const SDL_JoyAxisEvent& a) {
     JoystickEvent e(JoystickEvent::AXIS_MOVE, a.which, a.axis);
     SDL_Joystick* j = SDL_JoystickFromInstanceID(a.which);
     const int n = j ? std::max(0, SDL_JoystickNumAxes(j)) : 0;
     e.axis.resize(static_cast<std::size_t>(std::max(n, a.axis + 1)));
     for (int i = 0; i < n; ++i) e.axis[static_cast<std::size_t>(i)] = axisValue(SDL_JoystickGetAxis(j, i));
     e.axis[a.axis] = axisValue(a.value);
-    InputDelivery::joystick(e);
+    InputDelivery::joystick(rt, e);
 }
 
 int mouseButtonIndex(Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_MIDDLE ? 1 : b == SDL_BUTTON_RIGHT ? 2 : -1; }
@@ -106,8 +106,7 @@ void capturePointer(Uint8 button, bool down) {
 
 }  // namespace
 
-// Declared where the backend's event loop calls it (the header stays free of SDL types).
-bool deliver(const SDL_Event& ev) {
+bool deliver(Runtime& rt, const SDL_Event& ev) {
     switch (ev.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -117,30 +116,30 @@ bool deliver(const SDL_Event& ev) {
             const std::int32_t code = keyCode(sym);
             const std::int32_t ch = charCode(sym, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CAPS) != 0);
             if (code == 0 && ch == 0) return true;  // nothing to tell a listener
-            InputDelivery::key(ev.type == SDL_KEYDOWN, code, ch, modifiers(mod));
+            InputDelivery::key(rt, ev.type == SDL_KEYDOWN, code, ch, modifiers(mod));
             return true;
         }
         case SDL_MOUSEMOTION:
-            InputDelivery::mouseMove(ev.motion.x, ev.motion.y);
+            InputDelivery::mouseMove(rt, ev.motion.x, ev.motion.y);
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const int b = mouseButtonIndex(ev.button.button);
             capturePointer(ev.button.button, ev.type == SDL_MOUSEBUTTONDOWN);
             if (b >= 0)
-                InputDelivery::mouseButton(static_cast<MouseButton>(b), ev.type == SDL_MOUSEBUTTONDOWN, ev.button.x,
+                InputDelivery::mouseButton(rt, static_cast<MouseButton>(b), ev.type == SDL_MOUSEBUTTONDOWN, ev.button.x,
                                            ev.button.y, modifiers(static_cast<Uint16>(SDL_GetModState())));
             return true;
         }
         case SDL_MOUSEWHEEL: {
             const int y = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
-            if (y != 0) InputDelivery::mouseWheel(y, modifiers(static_cast<Uint16>(SDL_GetModState())));
+            if (y != 0) InputDelivery::mouseWheel(rt, y, modifiers(static_cast<Uint16>(SDL_GetModState())));
             return true;
         }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
-            deliverFinger(ev.tfinger, ev.type);
+            deliverFinger(rt, ev.tfinger, ev.type);
             return true;
         case SDL_JOYDEVICEADDED:
             openJoystick(ev.jdevice.which);
@@ -149,24 +148,24 @@ bool deliver(const SDL_Event& ev) {
             closeJoystick(ev.jdevice.which);
             return true;
         case SDL_JOYAXISMOTION:
-            deliverAxis(ev.jaxis);
+            deliverAxis(rt, ev.jaxis);
             return true;
         case SDL_JOYBALLMOTION: {
             JoystickEvent e(JoystickEvent::BALL_MOVE, ev.jball.which, ev.jball.ball, ev.jball.xrel, ev.jball.yrel);
-            InputDelivery::joystick(e);
+            InputDelivery::joystick(rt, e);
             return true;
         }
         case SDL_JOYHATMOTION: {
             JoystickEvent e(JoystickEvent::HAT_MOVE, ev.jhat.which, ev.jhat.hat);
             hatPosition(ev.jhat.value, e.x, e.y);
-            InputDelivery::joystick(e);
+            InputDelivery::joystick(rt, e);
             return true;
         }
         case SDL_JOYBUTTONDOWN:
         case SDL_JOYBUTTONUP: {
             JoystickEvent e(ev.type == SDL_JOYBUTTONDOWN ? JoystickEvent::BUTTON_DOWN : JoystickEvent::BUTTON_UP,
                             ev.jbutton.which, ev.jbutton.button);
-            InputDelivery::joystick(e);
+            InputDelivery::joystick(rt, e);
             return true;
         }
         default:

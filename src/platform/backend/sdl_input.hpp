@@ -1,9 +1,20 @@
 #pragma once
-// The real window's input, in plain numbers. The translation of whole SDL events lives in
-// sdl_input.cpp; the SDL backend calls it from its event loop.
+// The real window's input, in plain numbers, and the translation of whole SDL events that
+// the SDL backend calls from its event loop.
 #include <cstdint>
 
+// Named only by reference, so this header stays free of SDL's.
+union SDL_Event;
+
+namespace platform {
+class Runtime;
+}
+
 namespace platform::sdl_input {
+
+/// Delivers one key, pointer, finger or joystick event to the runtime's stage; false for
+/// other events.
+bool deliver(Runtime& runtime, const SDL_Event& event);
 
 /// The engine's key code of an SDL key code; 0 for a key without one. Keys that type a
 /// character outside ASCII take its code point.

@@ -16,9 +16,9 @@ std::weak_ptr<DisplayObject> pressTarget[3];
 
 std::size_t slot(MouseButton b) { return static_cast<std::size_t>(b); }
 
-void deliver(DisplayObject& target, Event& event) {
+void deliver(Runtime& runtime, DisplayObject& target, Event& event) {
     auto keep = target.weak_from_this().lock();
-    Runtime::instance().guarded([&] { target.dispatchEvent(event); });
+    runtime.guarded([&] { target.dispatchEvent(event); });
 }
 
 void collectMasks(const DisplayObject& o, std::vector<const DisplayObject*>& out) {
@@ -78,19 +78,20 @@ DisplayObject* InputDelivery::objectUnderPoint(Stage& stage, double x, double y)
     return h ? h : &stage;
 }
 
-void InputDelivery::key(bool down, std::int32_t keyCode, std::int32_t charCode, KeyModifiers mods) {
-    Stage* stage = Runtime::instance().stage();
+void InputDelivery::key(Runtime& runtime, bool down, std::int32_t keyCode, std::int32_t charCode, KeyModifiers mods) {
+    Stage* stage = runtime.stage();
     if (!stage) return;
     KeyboardEvent e(down ? KeyboardEvent::KEY_DOWN : KeyboardEvent::KEY_UP, keyCode, charCode, mods);
-    deliver(*stage, e);
+    deliver(runtime, *stage, e);
 }
 
-void InputDelivery::mouseMove(double x, double y) {
-    if (Stage* stage = Runtime::instance().stage()) stage->setPointer(x, y);
+void InputDelivery::mouseMove(Runtime& runtime, double x, double y) {
+    if (Stage* stage = runtime.stage()) stage->setPointer(x, y);
 }
 
-void InputDelivery::mouseButton(MouseButton button, bool down, double x, double y, KeyModifiers mods) {
-    Stage* stage = Runtime::instance().stage();
+void InputDelivery::mouseButton(Runtime& runtime, MouseButton button, bool down, double x, double y,
+                                KeyModifiers mods) {
+    Stage* stage = runtime.stage();
     if (!stage) return;
     stage->setPointer(x, y);
     DisplayObject* target = objectUnderPoint(*stage, x, y);
@@ -107,21 +108,21 @@ void InputDelivery::mouseButton(MouseButton button, bool down, double x, double 
     if (down) {
         pressed = keep;
         MouseEvent e = make(MouseEvent::downType(button));
-        deliver(*target, e);
+        deliver(runtime, *target, e);
         return;
     }
     const bool click = !pressed.expired() && pressed.lock().get() == target;
     pressed.reset();
     MouseEvent e = make(MouseEvent::upType(button));
-    deliver(*target, e);
+    deliver(runtime, *target, e);
     if (click) {
         MouseEvent c = make(MouseEvent::clickType(button));
-        deliver(*target, c);
+        deliver(runtime, *target, c);
     }
 }
 
-void InputDelivery::mouseWheel(std::int32_t delta, KeyModifiers mods) {
-    Stage* stage = Runtime::instance().stage();
+void InputDelivery::mouseWheel(Runtime& runtime, std::int32_t delta, KeyModifiers mods) {
+    Stage* stage = runtime.stage();
     if (!stage) return;
     const double x = stage->pointerX(), y = stage->pointerY();
     DisplayObject* target = objectUnderPoint(*stage, x, y);
@@ -130,18 +131,18 @@ void InputDelivery::mouseWheel(std::int32_t delta, KeyModifiers mods) {
     e.localX = local.x;
     e.localY = local.y;
     e.delta = delta;
-    deliver(*target, e);
+    deliver(runtime, *target, e);
 }
 
-void InputDelivery::touch(std::string_view type, std::int32_t id, double stageX, double stageY) {
-    Stage* stage = Runtime::instance().stage();
+void InputDelivery::touch(Runtime& runtime, std::string_view type, std::int32_t id, double stageX, double stageY) {
+    Stage* stage = runtime.stage();
     if (!stage) return;
     TouchEvent e(std::string(type), id, stageX, stageY);
-    deliver(*stage, e);
+    deliver(runtime, *stage, e);
 }
 
-void InputDelivery::joystick(JoystickEvent& event) {
-    if (Stage* stage = Runtime::instance().stage()) deliver(*stage, event);
+void InputDelivery::joystick(Runtime& runtime, JoystickEvent& event) {
+    if (Stage* stage = runtime.stage()) deliver(runtime, *stage, event);
 }
 
 }  // namespace platform

@@ -68,7 +68,6 @@ public:
 
 private:
     Runtime() = default;
-    void scheduleFrames(int now);
 
     std::shared_ptr<Stage> _stage;
     std::shared_ptr<Sprite> _root;
