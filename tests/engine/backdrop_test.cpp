@@ -19,7 +19,7 @@
 #include "engine/scene.hpp"
 #include "engine/screen.hpp"
 #include "engine/zod.hpp"
-#include "platform/pixel_probe.hpp"
+#include "support/pixel_probe.hpp"
 #include "platform/runtime.hpp"
 #include "support/harness.hpp"
 

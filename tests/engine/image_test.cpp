@@ -20,7 +20,7 @@
 #include "engine/graphics_kit.hpp"
 #include "engine/zod.hpp"
 #include "platform/bitmap_data.hpp"
-#include "platform/pixel_probe.hpp"
+#include "support/pixel_probe.hpp"
 #include "platform/runtime.hpp"
 #include "support/harness.hpp"
 

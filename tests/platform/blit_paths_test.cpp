@@ -7,7 +7,7 @@
 
 #include "platform/bitmap.hpp"
 #include "platform/bitmap_data.hpp"
-#include "platform/pixel_probe.hpp"
+#include "support/pixel_probe.hpp"
 #include "platform/premultiplied.hpp"
 #include "platform/sprite.hpp"
 

@@ -6,7 +6,7 @@
 #include "platform/bitmap.hpp"
 #include "platform/bitmap_data.hpp"
 #include "platform/sprite.hpp"
-#include "platform/pixel_probe.hpp"
+#include "support/pixel_probe.hpp"
 
 namespace {
 
