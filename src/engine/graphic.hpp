@@ -46,7 +46,8 @@ public:
 
 protected:
     /// The on-screen reference point, point + (x, y) - camera * (scrollX, scrollY), written
-    /// into _point and returned; every drawing implementation starts from it.
+    /// into _point and returned; every graphic that draws itself starts from it (a
+    /// Graphiclist draws nothing itself: it hands point and camera on to its children).
     const platform::Point& screenPoint(const platform::Point& point, const platform::Point& camera);
 
     platform::Point _point;

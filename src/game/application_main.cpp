@@ -47,7 +47,7 @@ int ApplicationMain::run() {
         staticInit();
         main();
     } catch (const std::exception& e) {
-        // Reported as a failure, not as success.
+        // The player sees why the game closed; the shell sees a failed run.
         platform::System::showMessageBox("Error", e.what());
         status = 1;
     }

@@ -16,7 +16,7 @@ void SoundManager::initSounds() {
     fy = std::make_shared<Sfx>("audio/fy.wav");
 }
 
-// Before initSounds there is nothing to play: a call then is silent rather than a crash.
+// Before initSounds there is nothing to play: a call then plays nothing.
 void SoundManager::playFY() {
     if (fy) fy->play(0.8);
 }

@@ -20,7 +20,7 @@
 #include "engine/screen.hpp"
 #include "engine/zod.hpp"
 #include "platform/internal/runtime.hpp"
-#include "platform/pixel_probe.hpp"
+#include "support/pixel_probe.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/graphics/canvas.hpp"
 #include "engine/scene_kit.hpp"
 #include "engine/zod.hpp"
-#include "platform/pixel_probe.hpp"
+#include "support/pixel_probe.hpp"
 
 namespace {
 

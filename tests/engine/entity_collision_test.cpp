@@ -10,6 +10,7 @@
 #include "engine/scene.hpp"
 #include "engine/zod.hpp"
 #include "engine/scene_kit.hpp"
+#include "support/scene_test.hpp"
 
 namespace {
 
@@ -27,16 +28,7 @@ public:
 };
 VANTREL_DEFINE_CLASS(Refuse, Mask)
 
-struct EntityCollision : ::testing::Test {
-    std::shared_ptr<Scene> scene;
-    void SetUp() override {
-        ZOD::staticInit();
-        scene = std::make_shared<Scene>();
-    }
-    void TearDown() override {
-        scene.reset();
-        ZOD::staticInit();
-    }
+struct EntityCollision : testing_support::SceneTest {
     std::shared_ptr<Probe> box(std::string label, double x, double y, int w, int h, const std::string& type = "") {
         auto e = make(std::move(label), x, y);
         e->setHitbox(w, h);

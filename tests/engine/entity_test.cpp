@@ -7,6 +7,7 @@
 #include "engine/scene.hpp"
 #include "engine/zod.hpp"
 #include "engine/scene_kit.hpp"
+#include "support/scene_test.hpp"
 
 namespace {
 
@@ -24,17 +25,7 @@ const Member kBoxMembers[] = {reflect::field<&Box::width>("width"), reflect::fie
                               reflect::field<&Box::x>("x"), reflect::field<&Box::y>("y")};
 VANTREL_DEFINE_CLASS_MEMBERS(Box, Object, kBoxMembers)
 
-struct EntityBasics : ::testing::Test {
-    std::shared_ptr<Scene> scene;
-    void SetUp() override {
-        ZOD::staticInit();
-        scene = std::make_shared<Scene>();
-    }
-    void TearDown() override {
-        scene.reset();
-        ZOD::staticInit();
-    }
-};
+struct EntityBasics : testing_support::SceneTest {};
 
 TEST_F(EntityBasics, ANewEntityHasAnEmptyHitboxNoKeysAndItsOwnHitboxMask) {
     Entity e;

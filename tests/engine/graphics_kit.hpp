@@ -3,7 +3,6 @@
 // the scene sprite's command list, and failure texts.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,18 +14,11 @@
 #include "engine/zod.hpp"
 #include "platform/display/sprite.hpp"
 #include "platform/display/tilesheet.hpp"
+#include "support/failure_text.hpp"
 
 namespace graphics_kit {
 
-/// The text of the failure f throws; "" when it throws none.
-inline std::string failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vantrel::Failure& e) {
-        return e.what();
-    }
-    return "";
-}
+using testing_support::failureOf;
 
 struct Call {
     const platform::BitmapData* bitmap;  // the sheet's

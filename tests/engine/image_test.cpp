@@ -20,8 +20,8 @@
 #include "engine/graphics_kit.hpp"
 #include "engine/zod.hpp"
 #include "platform/display/bitmap_data.hpp"
-#include "platform/pixel_probe.hpp"
 #include "platform/internal/runtime.hpp"
+#include "support/pixel_probe.hpp"
 #include "support/harness.hpp"
 
 namespace {

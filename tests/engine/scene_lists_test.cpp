@@ -11,6 +11,7 @@
 #include "engine/zod.hpp"
 #include "engine/scene_kit.hpp"
 #include "support/harness.hpp"
+#include "support/scene_test.hpp"
 
 namespace {
 
@@ -27,16 +28,10 @@ std::string joined(const std::vector<std::string>& lines) {
     return out;
 }
 
-struct SceneLists : ::testing::Test {
-    std::shared_ptr<Scene> scene;
+struct SceneLists : testing_support::SceneTest {
     void SetUp() override {
-        ZOD::staticInit();
+        SceneTest::SetUp();
         journal().clear();
-        scene = std::make_shared<Scene>();
-    }
-    void TearDown() override {
-        scene.reset();
-        ZOD::staticInit();
     }
     std::string hooks() { return joined(journal()); }
     std::string renderOrder() {

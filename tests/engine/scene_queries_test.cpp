@@ -7,6 +7,7 @@
 #include "engine/scene.hpp"
 #include "engine/zod.hpp"
 #include "engine/scene_kit.hpp"
+#include "support/scene_test.hpp"
 
 namespace {
 
@@ -17,16 +18,10 @@ using scene_kit::make;
 using scene_kit::OtherProbe;
 using scene_kit::Probe;
 
-struct SceneQueries : ::testing::Test {
-    std::shared_ptr<Scene> scene;
+struct SceneQueries : testing_support::SceneTest {
     void SetUp() override {
-        ZOD::staticInit();
+        SceneTest::SetUp();
         journal().clear();
-        scene = std::make_shared<Scene>();
-    }
-    void TearDown() override {
-        scene.reset();
-        ZOD::staticInit();
     }
     template <class T = Probe>
     std::shared_ptr<T> put(std::string label, double x, double y, int w, int h, const std::string& type,

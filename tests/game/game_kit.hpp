@@ -20,6 +20,7 @@
 #include "platform/internal/runtime.hpp"
 #include "platform/system.hpp"
 #include "support/harness.hpp"
+#include "support/pixel_probe.hpp"
 
 namespace game_kit {
 
@@ -31,14 +32,7 @@ struct Sound {
 
 inline constexpr int kFrameMs = 17;  // at most one frame apart
 
-/// Each channel of two 0xRRGGBB colours within tol.
-inline bool near(std::uint32_t a, std::uint32_t b, int tol) {
-    for (int shift : {0, 8, 16}) {
-        const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
-        if (d > tol || d < -tol) return false;
-    }
-    return true;
-}
+using pixel_probe::near;
 
 /// Every game-level static back to its start, so each test starts a fresh run.
 inline void freshStatics() {

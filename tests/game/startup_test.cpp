@@ -2,7 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "core/failure.hpp"
 #include "engine/zod.hpp"
 #include "game/application_main.hpp"
 #include "game/main_engine.hpp"
@@ -76,6 +80,27 @@ TEST(StartupDeath, AFailureAtTheEntryIsShownAndExitsWithStatusOne) {
             std::exit(ApplicationMain::run());
         },
         ::testing::ExitedWithCode(1), "Error: Cannot open the window: a display is needed");
+}
+
+/// A backend whose window cannot open, as on a machine without a display; what it was
+/// asked to show outlives it (the run's teardown drops the backend).
+class NoWindowBackend : public platform::OffscreenBackend {
+public:
+    explicit NoWindowBackend(std::vector<std::string>& shown) : _shown(shown) {}
+    ~NoWindowBackend() override { _shown = messageBoxes(); }
+    void open(const platform::WindowRequest&) override { vantrel::fail("Cannot open the window: test"); }
+
+private:
+    std::vector<std::string>& _shown;
+};
+
+TEST(StartupFailure, AFailedStartShowsAnErrorBoxAndReturnsStatusOne) {
+    platform::Lib::shutdown();
+    std::vector<std::string> shown;
+    platform::Lib::useBackend(std::make_unique<NoWindowBackend>(shown));
+    EXPECT_EQ(ApplicationMain::run(), 1);
+    EXPECT_EQ(platform::Lib::backend(), nullptr);
+    EXPECT_EQ(shown, std::vector<std::string>{"Error: Cannot open the window: test"});
 }
 
 TEST(StartupWindow, TheRealWindowOpensAtItsSizeAndRunsFrames) {

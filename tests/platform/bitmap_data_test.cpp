@@ -9,7 +9,7 @@
 
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/sprite.hpp"
-#include "platform/pixel_probe.hpp"
+#include "support/pixel_probe.hpp"
 
 namespace {
 

@@ -9,10 +9,11 @@
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/graphics.hpp"
 #include "platform/display/sprite.hpp"
-#include "platform/pixel_probe.hpp"
+#include "support/pixel_probe.hpp"
 
 namespace {
 
+using pixel_probe::inkedPixels;
 using platform::BitmapData;
 using platform::Graphics;
 using platform::LineScaleMode;
@@ -30,13 +31,6 @@ std::unique_ptr<BitmapData> render(const std::function<void(Graphics&)>& draw, i
     auto b = std::make_unique<BitmapData>(w, h, true, 0);
     b->draw(s, m);
     return b;
-}
-
-int coveredPixels(const BitmapData& b) {
-    int n = 0;
-    for (int y = 0; y < b.height(); ++y)
-        for (int x = 0; x < b.width(); ++x) n += b.getPixel32(x, y) != 0;
-    return n;
 }
 
 TEST(Graphics, FilledRectIsExactInsideAndUntouchedOutside) {
@@ -90,13 +84,13 @@ TEST(Graphics, LineThicknessZeroOrNoneDrawsNoStroke) {
             g.moveTo(2, 8);
             g.lineTo(14, 8);
         });
-        EXPECT_EQ(coveredPixels(*lines) > 0, t == 2.0);
+        EXPECT_EQ(inkedPixels(*lines) > 0, t == 2.0);
         auto filled = render([&](Graphics& g) {
             g.lineStyle(t, 0xFF0000);
             g.beginFill(0x00FF00);
             g.drawRect(4, 4, 8, 8);
         });
-        EXPECT_EQ(coveredPixels(*filled) > 64, t == 2.0);
+        EXPECT_EQ(inkedPixels(*filled) > 64, t == 2.0);
     }
     // lineStyle() with no thickness after a visible one turns strokes off again.
     auto off = render([](Graphics& g) {
@@ -105,7 +99,7 @@ TEST(Graphics, LineThicknessZeroOrNoneDrawsNoStroke) {
         g.moveTo(2, 8);
         g.lineTo(14, 8);
     });
-    EXPECT_EQ(coveredPixels(*off), 0);
+    EXPECT_EQ(inkedPixels(*off), 0);
 }
 
 TEST(Graphics, StrokeLiesOverItsFillInTheLineColour) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/pixel_probe.hpp"
+#include "support/pixel_probe.hpp"
 #include "platform/tile_cases.hpp"
 
 namespace {

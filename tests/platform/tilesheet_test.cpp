@@ -9,7 +9,7 @@
 #include "platform/display/graphics.hpp"
 #include "platform/display/sprite.hpp"
 #include "platform/display/tilesheet.hpp"
-#include "platform/pixel_probe.hpp"
+#include "support/pixel_probe.hpp"
 
 namespace {
 
@@ -20,6 +20,7 @@ using platform::Point;
 using platform::Rectangle;
 using platform::Sprite;
 using platform::Tilesheet;
+using pixel_probe::inkedPixels;
 using pixel_probe::Probe;
 
 constexpr std::uint32_t R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF;
@@ -52,13 +53,6 @@ std::vector<std::uint32_t> row(const BitmapData& b, int y, int x0, int x1) {
     std::vector<std::uint32_t> out;
     for (int x = x0; x < x1; ++x) out.push_back(b.getPixel32(x, y));
     return out;
-}
-
-int inked(const BitmapData& b) {
-    int n = 0;
-    for (int y = 0; y < b.height(); ++y)
-        for (int x = 0; x < b.width(); ++x) n += b.getPixel32(x, y) != 0;
-    return n;
 }
 
 TEST(TilesheetRecords, IndicesAreSequentialAndRecordLengthsFollowTheFlags) {
@@ -241,7 +235,7 @@ TEST(TilesheetPixels, TheSheetReadsItsBitmapLive) {
     s.bmp->dispose();
     out.fillRect(out.rect(), 0);
     out.draw(sprite);
-    EXPECT_EQ(inked(out), 0);
+    EXPECT_EQ(inkedPixels(out), 0);
 }
 
 TEST(TilesheetPixels, BadRecordsAndTilesDrawNothingAndTheRestDraws) {
@@ -263,7 +257,7 @@ TEST(TilesheetPixels, BadRecordsAndTilesDrawNothingAndTheRestDraws) {
         0, 0, 1,                                     // a good one after the bad ones
     };
     auto out = s.render(data, kPlain);
-    EXPECT_EQ(inked(*out), 6);
+    EXPECT_EQ(inkedPixels(*out), 6);
     pixel_probe::expectProbes(*out, {{0, 0, B}, {1, 0, W}, {0, 1, W}, {1, 1, B}, {8, 8, W}, {8, 9, B}, {9, 8, 0}});
 }
 

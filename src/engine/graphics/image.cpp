@@ -163,8 +163,9 @@ std::shared_ptr<Image> Image::fromMadeBitmap(const platform::BitmapDataPtr& bitm
 
 void Image::render(platform::BitmapData* target, platform::Point& point, platform::Point& camera) {
     const double sx = _scale * scaleX, sy = _scale * scaleY;
-    _point.x = point.x + x - originX - camera.x * scrollX;
-    _point.y = point.y + y - originY - camera.y * scrollY;
+    screenPoint(point, camera);
+    _point.x -= originX;
+    _point.y -= originY;
     if (!_buffer || !target) return;
     if (angle == 0 && sx == 1 && sy == 1 && !blend) {
         target->copyPixels(*_buffer, _bufferRect, _point, nullptr, nullptr, true);
@@ -184,13 +185,11 @@ void Image::renderAtlas(std::int32_t layer, platform::Point& point, platform::Po
     const double fsx = ZOD::screen ? ZOD::screen->fullScaleX() : 1;
     const double fsy = ZOD::screen ? ZOD::screen->fullScaleY() : 1;
     const double sx = _scale * scaleX, sy = _scale * scaleY;
-    _point.x = point.x + x - originX - camera.x * scrollX;
-    _point.y = point.y + y - originY - camera.y * scrollY;
+    screenPoint(point, camera);
     if (angle == 0) {
-        if (sx != 1 || sy != 1) {
-            _point.x = point.x + x - sx * originX - camera.x * scrollX;
-            _point.y = point.y + y - sy * originY - camera.y * scrollY;
-        }
+        // The origin scales with the image, so the scaled image keeps it on the reference point.
+        _point.x -= sx * originX;
+        _point.y -= sy * originY;
         // Mirrored in its own box: moved right by its width, drawn leftward. A rotated
         // region's box is turned: its width is the region's height.
         if (_flipped) _point.x += sx * (_region->rotated ? get_width() : _sourceRect.width);
@@ -206,8 +205,7 @@ void Image::renderAtlas(std::int32_t layer, platform::Point& point, platform::Po
     // The origin offset turned with the image, so the origin stays on the reference point.
     const double P = -sxf * originX, Q = -sy * originY;
     const double X = P * cs + Q * sn, Y = -P * sn + Q * cs;
-    const double rx = point.x + x - camera.x * scrollX, ry = point.y + y - camera.y * scrollY;
-    const double tx = toInt32(fsx * (rx + X)), ty = toInt32(fsy * (ry + Y));
+    const double tx = toInt32(fsx * (_point.x + X)), ty = toInt32(fsy * (_point.y + Y));
     _region->drawMatrix(tx, ty, a, b, c, d, layer, _red, _green, _blue, _alpha);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/zod.hpp"
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/graphics.hpp"
+#include "support/failure_text.hpp"
 
 namespace mask_kit {
 
@@ -51,15 +52,7 @@ inline platform::BitmapDataPtr filled(int w, int h, std::uint32_t argb = 0xFFFFF
     return std::make_shared<platform::BitmapData>(w, h, true, argb);
 }
 
-/// The text of the Failure that f throws, or "(no failure)".
-inline std::string failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vantrel::Failure& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using testing_support::failureOf;
 
 /// Collects trace lines, in the default handler's format, while alive.
 struct TraceCapture {

@@ -1,5 +1,5 @@
 // Every pair of shapes through the dispatch: which pairs test something (and with whose
-// test), which answer false by design.
+// test), which always answer false.
 #include <array>
 #include <string>
 

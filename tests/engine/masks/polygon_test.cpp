@@ -127,7 +127,7 @@ TEST_F(PolygonShape, RotationTurnsTheCallersPointsAndKeepsTheBoxCurrent) {
     p->set_angle(90);
     EXPECT_EQ(e->originY, 99);
     for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE((*points)[i].equals(before[i]));
-    // The axes turn with the points: the triangle still separates as it should.
+    // The axes turn with the points: still one per edge of the triangle.
     EXPECT_EQ(p->_axes.size(), 3u);
     reflect::set(*p, "angle", Value(0.0));
     EXPECT_NEAR((*points)[0].x, 10, 1e-9);

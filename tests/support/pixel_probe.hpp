@@ -1,5 +1,5 @@
 #pragma once
-// Pixel comparisons for the rendering tests.
+// Pixel comparisons for the rendering and game tests.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,6 +26,14 @@ inline ::testing::AssertionResult near(std::uint32_t actual, std::uint32_t expec
             return ::testing::AssertionFailure() << hex(actual) << " is not within " << tol << " of " << hex(expected);
     }
     return ::testing::AssertionSuccess();
+}
+
+/// How many pixels are not fully transparent black.
+inline int inkedPixels(const platform::BitmapData& b) {
+    int n = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) n += b.getPixel32(x, y) != 0;
+    return n;
 }
 
 /// A probe: the straight ARGB expected at (x, y).
