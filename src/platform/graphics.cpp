@@ -19,6 +19,8 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 bool isGeometry(const Graphics::Command& c) {
     return std::holds_alternative<Graphics::MoveTo>(c) || std::holds_alternative<Graphics::LineTo>(c) ||
