@@ -358,7 +358,6 @@ double unitAlpha(double alpha) { return std::isfinite(alpha) ? std::clamp(alpha,
 
 void Graphics::lineStyle(double thickness, std::uint32_t color, double alpha, bool /*pixelHinting*/,
                          LineScaleMode scaleMode, CapsStyle caps, JointStyle joints, double miterLimit) {
-    // Strokes are always anti-aliased: pixel hinting changes nothing here.
     push(LineStyle{thickness, color & 0xFFFFFFu, unitAlpha(alpha), caps, joints, miterLimit,
                    scaleMode == LineScaleMode::NONE});
 }

@@ -30,6 +30,7 @@ public:
     Graphics& operator=(const Graphics&) = delete;
 
     void clear();
+    /// `pixelHinting` changes nothing: strokes are always anti-aliased.
     void lineStyle(double thickness = std::numeric_limits<double>::quiet_NaN(), std::uint32_t color = 0,
                    double alpha = 1, bool pixelHinting = false, LineScaleMode scaleMode = LineScaleMode::NORMAL,
                    CapsStyle caps = CapsStyle::ROUND, JointStyle joints = JointStyle::ROUND, double miterLimit = 3);
@@ -51,7 +52,8 @@ public:
     /// Bounds of everything drawn, in local coordinates (strokes included).
     Rectangle bounds() const;
 
-    // The command list, for the renderer. Every value is stored finite, as drawn.
+    // The command list, for the renderer. Coordinates and sizes are stored finite (0 for
+    // a non-finite argument), alphas clamped to [0, 1], colours as 0xRRGGBB.
     struct LineStyle {
         double thickness = 0;  // NaN or 0: no stroke
         std::uint32_t color = 0;
