@@ -45,7 +45,7 @@ Pixels drawn(const BitmapData& b) {
 }
 
 bool has(const Graphics& g, Graphics::Op op) {
-    return std::any_of(g.commands().begin(), g.commands().end(), [op](const auto& c) { return c.op == op; });
+    return std::any_of(g.commands().begin(), g.commands().end(), [op](const auto& c) { return Graphics::opOf(c) == op; });
 }
 
 TEST_F(DrawTest, LinesSetTheirPixelsExactly) {
@@ -205,7 +205,7 @@ TEST_F(DrawTest, HardwareDrawsOnAnOverlayClearedEveryFrame) {
     Draw::line(0, 0, 5, 5);
     Draw::circle(5, 5, 3);
     EXPECT_TRUE(has(overlay, Graphics::Op::Circle));
-    EXPECT_EQ(overlay.commands().back().op, Graphics::Op::LineStyle) << "the line style is reset";
+    EXPECT_EQ(Graphics::opOf(overlay.commands().back()), Graphics::Op::LineStyle) << "the line style is reset";
     backend->advance(20);
     EXPECT_TRUE(overlay.empty()) << "cleared by the frame's reset";
 

@@ -32,8 +32,9 @@ inline std::vector<Call> calls(const platform::Sprite& sprite) {
     std::vector<Call> out;
     const platform::Graphics& g = sprite.graphics();
     for (const auto& c : g.commands()) {
-        if (c.op != platform::Graphics::Op::Tiles) continue;
-        const auto& b = g.tileBatch(c.batch);
+        const auto* t = std::get_if<platform::Graphics::Tiles>(&c);
+        if (!t) continue;
+        const auto& b = g.tileBatch(t->batch);
         out.push_back(Call{b.sheet->bitmap.get(), b.flags, b.smooth, b.values});
     }
     return out;

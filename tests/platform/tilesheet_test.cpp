@@ -114,8 +114,8 @@ TEST(TilesheetRecords, BatchesFollowTheVectorCommandsAndClearKeepsTheirStorage) 
     };
     frame();
     ASSERT_EQ(g.commands().size(), 4u);
-    EXPECT_EQ(g.commands()[2].op, Graphics::Op::Tiles);
-    EXPECT_EQ(g.commands()[3].batch, 1u);
+    ASSERT_TRUE(std::holds_alternative<Graphics::Tiles>(g.commands()[2]));
+    EXPECT_EQ(std::get<Graphics::Tiles>(g.commands()[3]).batch, 1u);
     const double* first = g.tileBatch(0).values.data();
     frame();
     EXPECT_EQ(g.tileBatchCount(), 2u);

@@ -15,21 +15,31 @@ constexpr double kKappa = 0.5522847498307936;  // cubic handle length of a quart
 
 double finite(double v) { return std::isfinite(v) ? v : 0; }
 
-bool isGeometry(Graphics::Op op) {
-    switch (op) {
-        case Graphics::Op::MoveTo:
-        case Graphics::Op::LineTo:
-        case Graphics::Op::CurveTo:
-        case Graphics::Op::Rect:
-        case Graphics::Op::RoundRect:
-        case Graphics::Op::Circle:
-        case Graphics::Op::Ellipse: return true;
-        default: return false;
-    }
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+bool isGeometry(const Graphics::Command& c) {
+    return std::holds_alternative<Graphics::MoveTo>(c) || std::holds_alternative<Graphics::LineTo>(c) ||
+           std::holds_alternative<Graphics::CurveTo>(c) || std::holds_alternative<Graphics::Rect>(c) ||
+           std::holds_alternative<Graphics::RoundRect>(c) || std::holds_alternative<Graphics::Circle>(c) ||
+           std::holds_alternative<Graphics::Ellipse>(c);
 }
 
-bool isFillChange(Graphics::Op op) {
-    return op == Graphics::Op::BeginFill || op == Graphics::Op::BeginBitmapFill || op == Graphics::Op::EndFill;
+/// The fill a fill change begins (null for EndFill), or false when `c` is no fill change.
+bool fillChange(const Graphics::Command& c, const Graphics::Command*& fill) {
+    if (std::holds_alternative<Graphics::EndFill>(c)) {
+        fill = nullptr;
+        return true;
+    }
+    if (std::holds_alternative<Graphics::BeginFill>(c) || std::holds_alternative<Graphics::BeginBitmapFill>(c)) {
+        fill = &c;
+        return true;
+    }
+    return false;
 }
 
 struct Line {
@@ -42,23 +52,23 @@ struct Line {
     bool noScale = false;
     bool active() const { return width > 0 && std::isfinite(width); }
 
-    static Line from(const Graphics::Command& c) {
+    static Line from(const Graphics::LineStyle& c) {
         Line l;
-        l.width = c.v[0];
+        l.width = c.thickness;
         l.color = c.color;
-        l.alpha = c.v[1];
-        switch (static_cast<CapsStyle>(vantrel::toInt32(c.v[2]))) {
+        l.alpha = c.alpha;
+        switch (c.caps) {
             case CapsStyle::NONE: l.cap = CAIRO_LINE_CAP_BUTT; break;
             case CapsStyle::SQUARE: l.cap = CAIRO_LINE_CAP_SQUARE; break;
             default: l.cap = CAIRO_LINE_CAP_ROUND; break;
         }
-        switch (static_cast<JointStyle>(vantrel::toInt32(c.v[3]))) {
+        switch (c.joints) {
             case JointStyle::MITER: l.join = CAIRO_LINE_JOIN_MITER; break;
             case JointStyle::BEVEL: l.join = CAIRO_LINE_JOIN_BEVEL; break;
             default: l.join = CAIRO_LINE_JOIN_ROUND; break;
         }
-        l.miter = std::max(1.0, finite(c.v[4]));
-        l.noScale = c.flag2;
+        l.miter = std::max(1.0, finite(c.miterLimit));
+        l.noScale = c.noScale;
         return l;
     }
 };
@@ -97,39 +107,47 @@ void roundRectPath(cairo_t* cr, double x, double y, double w, double h, double e
 /// Adds one geometry command to the path (when cr is set) and moves the pen. The path
 /// always has the pen as its current point.
 void appendGeometry(cairo_t* cr, const Graphics::Command& c, Point& pen) {
-    const double* v = c.v;
-    switch (c.op) {
-        case Graphics::Op::MoveTo:
-            pen = Point(v[0], v[1]);
-            if (cr) cairo_move_to(cr, pen.x, pen.y);
-            return;
-        case Graphics::Op::LineTo:
-            pen = Point(v[0], v[1]);
-            if (cr) cairo_line_to(cr, pen.x, pen.y);
-            return;
-        case Graphics::Op::CurveTo:
-            // The quadratic as a cubic: handles two thirds of the way to the control point.
-            if (cr)
-                cairo_curve_to(cr, pen.x + 2.0 / 3 * (v[0] - pen.x), pen.y + 2.0 / 3 * (v[1] - pen.y),
-                               v[2] + 2.0 / 3 * (v[0] - v[2]), v[3] + 2.0 / 3 * (v[1] - v[3]), v[2], v[3]);
-            pen = Point(v[2], v[3]);
-            return;
-        case Graphics::Op::Rect:
-            if (cr) cairo_rectangle(cr, v[0], v[1], v[2], v[3]);
-            break;
-        case Graphics::Op::RoundRect:
-            if (cr) roundRectPath(cr, v[0], v[1], v[2], v[3], v[4], v[5]);
-            break;
-        case Graphics::Op::Circle:
-            if (cr) ellipsePath(cr, v[0] - v[2], v[1] - v[2], 2 * v[2], 2 * v[2]);
-            break;
-        case Graphics::Op::Ellipse:
-            if (cr) ellipsePath(cr, v[0], v[1], v[2], v[3]);
-            break;
-        default: return;
-    }
     // Closed shapes leave the pen where it was.
-    if (cr) cairo_move_to(cr, pen.x, pen.y);
+    auto closed = [&] {
+        if (cr) cairo_move_to(cr, pen.x, pen.y);
+    };
+    std::visit(Overloaded{
+                   [&](const Graphics::MoveTo& m) {
+                       pen = Point(m.x, m.y);
+                       if (cr) cairo_move_to(cr, pen.x, pen.y);
+                   },
+                   [&](const Graphics::LineTo& l) {
+                       pen = Point(l.x, l.y);
+                       if (cr) cairo_line_to(cr, pen.x, pen.y);
+                   },
+                   [&](const Graphics::CurveTo& q) {
+                       // The quadratic as a cubic: handles two thirds of the way to the control point.
+                       if (cr)
+                           cairo_curve_to(cr, pen.x + 2.0 / 3 * (q.controlX - pen.x),
+                                          pen.y + 2.0 / 3 * (q.controlY - pen.y),
+                                          q.anchorX + 2.0 / 3 * (q.controlX - q.anchorX),
+                                          q.anchorY + 2.0 / 3 * (q.controlY - q.anchorY), q.anchorX, q.anchorY);
+                       pen = Point(q.anchorX, q.anchorY);
+                   },
+                   [&](const Graphics::Rect& r) {
+                       if (cr) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+                       closed();
+                   },
+                   [&](const Graphics::RoundRect& r) {
+                       if (cr) roundRectPath(cr, r.x, r.y, r.width, r.height, r.ellipseWidth, r.ellipseHeight);
+                       closed();
+                   },
+                   [&](const Graphics::Circle& o) {
+                       if (cr) ellipsePath(cr, o.x - o.radius, o.y - o.radius, 2 * o.radius, 2 * o.radius);
+                       closed();
+                   },
+                   [&](const Graphics::Ellipse& o) {
+                       if (cr) ellipsePath(cr, o.x, o.y, o.width, o.height);
+                       closed();
+                   },
+                   [](const auto&) {},
+               },
+               c);
 }
 
 /// Replays the command list: each fill group (the commands between fill changes) is
@@ -150,7 +168,7 @@ void replay(const std::vector<Graphics::Command>& cmds, cairo_t* cr, Sink& sink)
             cairo_move_to(cr, pen.x, pen.y);
             Point p = pen;
             for (std::size_t i = start; i < end; ++i)
-                if (isGeometry(cmds[i].op)) appendGeometry(cr, cmds[i], p);
+                if (isGeometry(cmds[i])) appendGeometry(cr, cmds[i], p);
             sink.fill(cr, *fill);
         }
         Line ls = startLine;
@@ -159,13 +177,13 @@ void replay(const std::vector<Graphics::Command>& cmds, cairo_t* cr, Sink& sink)
         cairo_move_to(cr, pen.x, pen.y);
         for (std::size_t i = start; i < end; ++i) {
             const auto& c = cmds[i];
-            if (c.op == Graphics::Op::LineStyle) {
+            if (const auto* style = std::get_if<Graphics::LineStyle>(&c)) {
                 if (any) sink.stroke(cr, ls);
                 any = false;
-                ls = Line::from(c);
+                ls = Line::from(*style);
                 cairo_new_path(cr);
                 cairo_move_to(cr, pen.x, pen.y);
-            } else if (isGeometry(c.op)) {
+            } else if (isGeometry(c)) {
                 appendGeometry(ls.active() ? cr : nullptr, c, pen);
                 any |= ls.active();
             }
@@ -176,17 +194,18 @@ void replay(const std::vector<Graphics::Command>& cmds, cairo_t* cr, Sink& sink)
 
     for (std::size_t i = 0; i < cmds.size(); ++i) {
         const auto& c = cmds[i];
-        if (c.op == Graphics::Op::LineStyle) {
-            line = Line::from(c);
-        } else if (c.op == Graphics::Op::Tiles) {
+        const Graphics::Command* next = nullptr;
+        if (const auto* style = std::get_if<Graphics::LineStyle>(&c)) {
+            line = Line::from(*style);
+        } else if (const auto* tiles = std::get_if<Graphics::Tiles>(&c)) {
             // What was drawn before the tiles lies under them; the fill goes on after.
             flush(i);
-            sink.tiles(c);
+            sink.tiles(*tiles);
             start = i + 1;
             startLine = line;
-        } else if (isFillChange(c.op)) {
+        } else if (fillChange(c, next)) {
             flush(i);
-            fill = c.op == Graphics::Op::EndFill ? nullptr : &c;
+            fill = next;
             start = i + 1;
             startLine = line;
         }
@@ -198,14 +217,15 @@ struct DrawSink {
     const Graphics& g;
     RenderContext& ctx;
 
-    void tiles(const Graphics::Command& c) { ctx.drawTiles(g.tileBatch(c.batch)); }
+    void tiles(const Graphics::Tiles& t) { ctx.drawTiles(g.tileBatch(t.batch)); }
 
-    void fill(cairo_t* cr, const Graphics::Command& f) {
-        if (f.op == Graphics::Op::BeginFill) {
-            ctx.setSourceColor(f.color, f.v[0]);
+    void fill(cairo_t* cr, const Graphics::Command& c) {
+        if (const auto* solid = std::get_if<Graphics::BeginFill>(&c)) {
+            ctx.setSourceColor(solid->color, solid->alpha);
             cairo_fill(cr);
             return;
         }
+        const auto& f = std::get<Graphics::BeginBitmapFill>(c);
         cairo_surface_t* s = f.bitmap && usableMatrix(f.matrix) ? ctx.sourceSurface(*f.bitmap) : nullptr;
         if (!s) {
             cairo_new_path(cr);
@@ -217,8 +237,8 @@ struct DrawSink {
         cairo_matrix_t pm;
         toCairo(inv, 0, 0, &pm);
         cairo_pattern_set_matrix(p, &pm);
-        cairo_pattern_set_extend(p, f.flag ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(p, f.flag2 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_extend(p, f.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(p, f.smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
         cairo_save(cr);
         cairo_set_source(cr, p);
         if (ctx.alpha() >= 1) {
@@ -256,7 +276,7 @@ struct HitSink {
     double x, y;
     bool hit = false;
 
-    void tiles(const Graphics::Command&) {}  // tiles are pictures, not shapes: they are not hit
+    void tiles(const Graphics::Tiles&) {}  // tiles are pictures, not shapes: they are not hit
 
     void fill(cairo_t* cr, const Graphics::Command&) {
         hit = hit || cairo_in_fill(cr, x, y);
@@ -304,11 +324,12 @@ bool quadExtreme(double p0, double c, double p1, double& t) {
 
 }  // namespace
 
-Graphics::Command& Graphics::push(Op op) {
+static_assert(std::variant_size_v<Graphics::Command> == static_cast<std::size_t>(Graphics::Op::Tiles) + 1,
+              "Op names Command's alternatives in order");
+
+void Graphics::push(Command c) {
     _boundsValid = false;
-    Command& c = _commands.emplace_back();
-    c.op = op;
-    return c;
+    _commands.push_back(std::move(c));
 }
 
 void Graphics::clear() {
@@ -328,92 +349,51 @@ void Graphics::appendTiles(const std::shared_ptr<const TileSheetData>& sheet, st
     b.flags = flags;
     b.recordLength = Tilesheet::recordLength(flags);
     b.smooth = smooth;
-    Command& c = push(Op::Tiles);
-    c.batch = _batchCount++;
+    push(Tiles{_batchCount++});
 }
 
-void Graphics::lineStyle(double thickness, std::uint32_t color, double alpha, bool pixelHinting,
+namespace {
+double unitAlpha(double alpha) { return std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1; }
+}  // namespace
+
+void Graphics::lineStyle(double thickness, std::uint32_t color, double alpha, bool /*pixelHinting*/,
                          LineScaleMode scaleMode, CapsStyle caps, JointStyle joints, double miterLimit) {
-    Command& c = push(Op::LineStyle);
-    c.v[0] = thickness;
-    c.v[1] = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
-    c.v[2] = static_cast<double>(caps);
-    c.v[3] = static_cast<double>(joints);
-    c.v[4] = miterLimit;
-    c.v[5] = pixelHinting ? 1 : 0;
-    c.color = color & 0xFFFFFFu;
-    c.flag2 = scaleMode == LineScaleMode::NONE;
+    push(LineStyle{thickness, color & 0xFFFFFFu, unitAlpha(alpha), caps, joints, miterLimit,
+                   scaleMode == LineScaleMode::NONE});
 }
 
-void Graphics::beginFill(std::uint32_t color, double alpha) {
-    Command& c = push(Op::BeginFill);
-    c.color = color & 0xFFFFFFu;
-    c.v[0] = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
-}
+void Graphics::beginFill(std::uint32_t color, double alpha) { push(BeginFill{color & 0xFFFFFFu, unitAlpha(alpha)}); }
 
 void Graphics::beginBitmapFill(const BitmapDataPtr& bitmap, const Matrix* matrix, bool repeat, bool smooth) {
-    Command& c = push(Op::BeginBitmapFill);
-    c.bitmap = bitmap;
-    if (matrix) c.matrix = *matrix;
-    c.flag = repeat;
-    c.flag2 = smooth;
+    push(BeginBitmapFill{bitmap, matrix ? *matrix : Matrix(), repeat, smooth});
 }
 
-void Graphics::endFill() { push(Op::EndFill); }
+void Graphics::endFill() { push(EndFill{}); }
 
-void Graphics::moveTo(double x, double y) {
-    Command& c = push(Op::MoveTo);
-    c.v[0] = finite(x);
-    c.v[1] = finite(y);
-}
+void Graphics::moveTo(double x, double y) { push(MoveTo{finite(x), finite(y)}); }
 
-void Graphics::lineTo(double x, double y) {
-    Command& c = push(Op::LineTo);
-    c.v[0] = finite(x);
-    c.v[1] = finite(y);
-}
+void Graphics::lineTo(double x, double y) { push(LineTo{finite(x), finite(y)}); }
 
 void Graphics::curveTo(double controlX, double controlY, double anchorX, double anchorY) {
-    Command& c = push(Op::CurveTo);
-    c.v[0] = finite(controlX);
-    c.v[1] = finite(controlY);
-    c.v[2] = finite(anchorX);
-    c.v[3] = finite(anchorY);
+    push(CurveTo{finite(controlX), finite(controlY), finite(anchorX), finite(anchorY)});
 }
 
 void Graphics::drawRect(double x, double y, double width, double height) {
-    Command& c = push(Op::Rect);
-    c.v[0] = finite(x);
-    c.v[1] = finite(y);
-    c.v[2] = finite(width);
-    c.v[3] = finite(height);
+    push(Rect{finite(x), finite(y), finite(width), finite(height)});
 }
 
 void Graphics::drawRoundRect(double x, double y, double width, double height, double ellipseWidth,
                              double ellipseHeight) {
     if (std::isnan(ellipseHeight)) ellipseHeight = ellipseWidth;
-    Command& c = push(Op::RoundRect);
-    c.v[0] = finite(x);
-    c.v[1] = finite(y);
-    c.v[2] = finite(width);
-    c.v[3] = finite(height);
-    c.v[4] = finite(ellipseWidth);
-    c.v[5] = finite(ellipseHeight);
+    push(RoundRect{finite(x), finite(y), finite(width), finite(height), finite(ellipseWidth), finite(ellipseHeight)});
 }
 
 void Graphics::drawCircle(double x, double y, double radius) {
-    Command& c = push(Op::Circle);
-    c.v[0] = finite(x);
-    c.v[1] = finite(y);
-    c.v[2] = std::fabs(finite(radius));
+    push(Circle{finite(x), finite(y), std::fabs(finite(radius))});
 }
 
 void Graphics::drawEllipse(double x, double y, double width, double height) {
-    Command& c = push(Op::Ellipse);
-    c.v[0] = finite(x);
-    c.v[1] = finite(y);
-    c.v[2] = finite(width);
-    c.v[3] = finite(height);
+    push(Ellipse{finite(x), finite(y), finite(width), finite(height)});
 }
 
 Rectangle Graphics::bounds() const {
@@ -423,62 +403,54 @@ Rectangle Graphics::bounds() const {
     Line line;
     bool filling = false;
     for (const Command& c : _commands) {
-        const double* v = c.v;
-        if (c.op == Op::LineStyle) {
-            line = Line::from(c);
-            continue;
-        }
-        if (c.op == Op::BeginFill || c.op == Op::BeginBitmapFill) {
-            filling = c.op == Op::BeginFill || c.bitmap;
-            continue;
-        }
-        if (c.op == Op::EndFill) {
-            filling = false;
-            continue;
-        }
-        if (c.op == Op::Tiles) {
-            forEachTile(_batches[c.batch], [&](const TileRecord& r, const TileSource& s) {
-                const double u0 = s.u, v0 = s.v, u1 = s.u + (s.x1 - s.x0), v1 = s.v + (s.y1 - s.y0);
-                for (double u : {u0, u1})
-                    for (double v : {v0, v1}) e.add(r.x + r.a * u + r.c * v, r.y + r.b * u + r.d * v, 0);
-            });
-            continue;
-        }
         // Only what is filled or stroked counts; a stroke adds half its width.
         const bool drawn = filling || line.active();
         const double pad = line.active() ? line.width / 2 : 0;
-        switch (c.op) {
-            case Op::MoveTo: pen = Point(v[0], v[1]); break;
-            case Op::LineTo:
-                if (drawn) {
-                    e.add(pen.x, pen.y, pad);
-                    e.add(v[0], v[1], pad);
-                }
-                pen = Point(v[0], v[1]);
-                break;
-            case Op::CurveTo:
-                if (drawn) {
-                    e.add(pen.x, pen.y, pad);
-                    e.add(v[2], v[3], pad);
-                    double t;
-                    auto at = [](double p0, double cc, double p1, double tt) {
-                        return (1 - tt) * (1 - tt) * p0 + 2 * (1 - tt) * tt * cc + tt * tt * p1;
-                    };
-                    if (quadExtreme(pen.x, v[0], v[2], t)) e.add(at(pen.x, v[0], v[2], t), at(pen.y, v[1], v[3], t), pad);
-                    if (quadExtreme(pen.y, v[1], v[3], t)) e.add(at(pen.x, v[0], v[2], t), at(pen.y, v[1], v[3], t), pad);
-                }
-                pen = Point(v[2], v[3]);
-                break;
-            case Op::Rect:
-            case Op::RoundRect:
-            case Op::Ellipse:
-                if (drawn) e.addBox(v[0], v[1], v[2], v[3], pad);
-                break;
-            case Op::Circle:
-                if (drawn) e.addBox(v[0] - v[2], v[1] - v[2], 2 * v[2], 2 * v[2], pad);
-                break;
-            default: break;
-        }
+        auto box = [&](double x, double y, double w, double h) {
+            if (drawn) e.addBox(x, y, w, h, pad);
+        };
+        std::visit(Overloaded{
+                       [&](const LineStyle& s) { line = Line::from(s); },
+                       [&](const BeginFill&) { filling = true; },
+                       [&](const BeginBitmapFill& f) { filling = f.bitmap != nullptr; },
+                       [&](const EndFill&) { filling = false; },
+                       [&](const Tiles& t) {
+                           forEachTile(_batches[t.batch], [&](const TileRecord& r, const TileSource& s) {
+                               const double u0 = s.u, v0 = s.v, u1 = s.u + (s.x1 - s.x0), v1 = s.v + (s.y1 - s.y0);
+                               for (double u : {u0, u1})
+                                   for (double v : {v0, v1}) e.add(r.x + r.a * u + r.c * v, r.y + r.b * u + r.d * v, 0);
+                           });
+                       },
+                       [&](const MoveTo& m) { pen = Point(m.x, m.y); },
+                       [&](const LineTo& l) {
+                           if (drawn) {
+                               e.add(pen.x, pen.y, pad);
+                               e.add(l.x, l.y, pad);
+                           }
+                           pen = Point(l.x, l.y);
+                       },
+                       [&](const CurveTo& q) {
+                           if (drawn) {
+                               e.add(pen.x, pen.y, pad);
+                               e.add(q.anchorX, q.anchorY, pad);
+                               double t;
+                               auto at = [](double p0, double cc, double p1, double tt) {
+                                   return (1 - tt) * (1 - tt) * p0 + 2 * (1 - tt) * tt * cc + tt * tt * p1;
+                               };
+                               auto addAt = [&](double tt) {
+                                   e.add(at(pen.x, q.controlX, q.anchorX, tt), at(pen.y, q.controlY, q.anchorY, tt), pad);
+                               };
+                               if (quadExtreme(pen.x, q.controlX, q.anchorX, t)) addAt(t);
+                               if (quadExtreme(pen.y, q.controlY, q.anchorY, t)) addAt(t);
+                           }
+                           pen = Point(q.anchorX, q.anchorY);
+                       },
+                       [&](const Rect& r) { box(r.x, r.y, r.width, r.height); },
+                       [&](const RoundRect& r) { box(r.x, r.y, r.width, r.height); },
+                       [&](const Ellipse& o) { box(o.x, o.y, o.width, o.height); },
+                       [&](const Circle& o) { box(o.x - o.radius, o.y - o.radius, 2 * o.radius, 2 * o.radius); },
+                   },
+                   c);
     }
     _bounds = e.any ? Rectangle(e.l, e.t, e.r - e.l, e.b - e.t) : Rectangle();
     _boundsValid = true;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "platform/display/bitmap_data.hpp"
@@ -29,6 +30,7 @@ public:
     Graphics& operator=(const Graphics&) = delete;
 
     void clear();
+    /// `pixelHinting` changes nothing: strokes are always anti-aliased.
     void lineStyle(double thickness = std::numeric_limits<double>::quiet_NaN(), std::uint32_t color = 0,
                    double alpha = 1, bool pixelHinting = false, LineScaleMode scaleMode = LineScaleMode::NORMAL,
                    CapsStyle caps = CapsStyle::ROUND, JointStyle joints = JointStyle::ROUND, double miterLimit = 3);
@@ -50,21 +52,61 @@ public:
     /// Bounds of everything drawn, in local coordinates (strokes included).
     Rectangle bounds() const;
 
-    // The command list, for the renderer.
+    // The command list, for the renderer. Coordinates and sizes are stored finite (0 for
+    // a non-finite argument), alphas clamped to [0, 1], colours as 0xRRGGBB.
+    struct LineStyle {
+        double thickness = 0;  // NaN or 0: no stroke
+        std::uint32_t color = 0;
+        double alpha = 1;
+        CapsStyle caps = CapsStyle::ROUND;
+        JointStyle joints = JointStyle::ROUND;
+        double miterLimit = 3;
+        bool noScale = false;  // LineScaleMode::NONE: the width is in surface pixels
+    };
+    struct BeginFill {
+        std::uint32_t color = 0;
+        double alpha = 1;
+    };
+    struct BeginBitmapFill {
+        BitmapDataPtr bitmap;
+        Matrix matrix;
+        bool repeat = true;
+        bool smooth = false;
+    };
+    struct EndFill {};
+    struct MoveTo {
+        double x = 0, y = 0;
+    };
+    struct LineTo {
+        double x = 0, y = 0;
+    };
+    struct CurveTo {
+        double controlX = 0, controlY = 0, anchorX = 0, anchorY = 0;
+    };
+    struct Rect {
+        double x = 0, y = 0, width = 0, height = 0;
+    };
+    struct RoundRect {
+        double x = 0, y = 0, width = 0, height = 0, ellipseWidth = 0, ellipseHeight = 0;
+    };
+    struct Circle {
+        double x = 0, y = 0, radius = 0;
+    };
+    struct Ellipse {
+        double x = 0, y = 0, width = 0, height = 0;
+    };
+    /// A tile batch's place in the list: an index into the tile batches.
+    struct Tiles {
+        std::size_t batch = 0;
+    };
+    using Command = std::variant<LineStyle, BeginFill, BeginBitmapFill, EndFill, MoveTo, LineTo, CurveTo, Rect,
+                                 RoundRect, Circle, Ellipse, Tiles>;
+    /// The kind of a command, in the order of Command's alternatives (for listing a drawing).
     enum class Op {
         LineStyle, BeginFill, BeginBitmapFill, EndFill, MoveTo, LineTo, CurveTo, Rect, RoundRect, Circle, Ellipse,
         Tiles
     };
-    struct Command {
-        Op op;
-        double v[6] = {0, 0, 0, 0, 0, 0};
-        std::uint32_t color = 0;
-        bool flag = false;   // bitmap fill repeat
-        bool flag2 = false;  // bitmap fill smooth; line scale mode NONE
-        Matrix matrix;       // bitmap fill
-        BitmapDataPtr bitmap;
-        std::size_t batch = 0;  // Tiles: index into the tile batches
-    };
+    static Op opOf(const Command& c) { return static_cast<Op>(c.index()); }
     const std::vector<Command>& commands() const { return _commands; }
 
     /// One drawTiles call: its flags and a copy of its whole records.
@@ -83,7 +125,7 @@ public:
     const TileBatch& tileBatch(std::size_t i) const { return _batches[i]; }
 
 private:
-    Command& push(Op op);
+    void push(Command c);
 
     std::vector<Command> _commands;
     std::vector<TileBatch> _batches;  // the first _batchCount are in use

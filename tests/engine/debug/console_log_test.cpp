@@ -34,7 +34,8 @@ int lineCount(const std::string& text) { return static_cast<int>(std::count(text
 /// True when the log panel draws the 12 × 12 scroll handle.
 bool drawsHandle(const Console& k) {
     for (const auto& c : k._logRead->graphics().commands())
-        if (c.op == platform::Graphics::Op::RoundRect && c.v[2] == 12 && c.v[3] == 12) return true;
+        if (const auto* r = std::get_if<platform::Graphics::RoundRect>(&c); r && r->width == 12 && r->height == 12)
+            return true;
     return false;
 }
 

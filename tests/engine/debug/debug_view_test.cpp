@@ -32,8 +32,9 @@ std::vector<Shape> shapes(const platform::Sprite& s) {
     std::vector<Shape> out;
     std::uint32_t color = 0;
     for (const auto& c : s.graphics().commands()) {
-        if (c.op == Op::LineStyle) color = c.color;
-        else if (c.op == Op::Rect || c.op == Op::Circle) out.push_back({c.op, color, c.v[0], c.v[1], c.v[2], c.v[3]});
+        if (const auto* style = std::get_if<Graphics::LineStyle>(&c)) color = style->color;
+        else if (const auto* r = std::get_if<Graphics::Rect>(&c)) out.push_back({Op::Rect, color, r->x, r->y, r->width, r->height});
+        else if (const auto* o = std::get_if<Graphics::Circle>(&c)) out.push_back({Op::Circle, color, o->x, o->y, o->radius, 0});
     }
     return out;
 }

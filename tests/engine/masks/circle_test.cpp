@@ -258,11 +258,11 @@ TEST_F(CircleShape, DrawsOneCircleInScreenCoordinates) {
     platform::Graphics g;
     c->debugDraw(g, 2, 3);
     ASSERT_EQ(g.commands().size(), 1u);
-    const auto& cmd = g.commands()[0];
-    EXPECT_EQ(cmd.op, platform::Graphics::Op::Circle);
-    EXPECT_EQ(cmd.v[0], (110 - 30) * 2);
-    EXPECT_EQ(cmd.v[1], (60 - 20) * 3);
-    EXPECT_EQ(cmd.v[2], 20);
+    const auto* cmd = std::get_if<platform::Graphics::Circle>(&g.commands()[0]);
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->x, (110 - 30) * 2);
+    EXPECT_EQ(cmd->y, (60 - 20) * 3);
+    EXPECT_EQ(cmd->radius, 20);
 
     platform::Graphics none;
     Circle loose(3);

@@ -324,15 +324,16 @@ TEST_F(GridDraw, SolidCellsWithEdgesTowardEmptyNeighbours) {
         Op::LineStyle, Op::Rect, Op::LineStyle, Op::MoveTo, Op::LineTo,                                // (0, 1): right
     };
     EXPECT_EQ(opsOf(drawing), expected);
+    using G = platform::Graphics;
     const auto& c = drawing.commands();
-    EXPECT_EQ(c[0].color, 0xFFFFFFu);
-    EXPECT_DOUBLE_EQ(c[0].v[1], 0.3);
-    EXPECT_EQ(c[1].v[0], (5 - 1) * 2);  // the cell's screen rectangle
-    EXPECT_EQ(c[1].v[2], 20);
-    EXPECT_EQ(c[2].color, 0x0000FFu);
-    EXPECT_EQ(c[2].v[1], 1);
-    EXPECT_EQ(c[3].v[0], (5 - 1 + 10) * 2) << "the right side";
-    EXPECT_EQ(c[4].v[1], 10);
+    EXPECT_EQ(std::get<G::LineStyle>(c[0]).color, 0xFFFFFFu);
+    EXPECT_DOUBLE_EQ(std::get<G::LineStyle>(c[0]).alpha, 0.3);
+    EXPECT_EQ(std::get<G::Rect>(c[1]).x, (5 - 1) * 2);  // the cell's screen rectangle
+    EXPECT_EQ(std::get<G::Rect>(c[1]).width, 20);
+    EXPECT_EQ(std::get<G::LineStyle>(c[2]).color, 0x0000FFu);
+    EXPECT_EQ(std::get<G::LineStyle>(c[2]).alpha, 1);
+    EXPECT_EQ(std::get<G::MoveTo>(c[3]).x, (5 - 1 + 10) * 2) << "the right side";
+    EXPECT_EQ(std::get<G::LineTo>(c[4]).y, 10);
 
     // Scrolled out of view: nothing.
     ZOD::camera->setTo(1000, 0);

@@ -72,7 +72,7 @@ struct TraceCapture {
 /// The drawing commands' ops, in order.
 inline std::vector<platform::Graphics::Op> opsOf(const platform::Graphics& g) {
     std::vector<platform::Graphics::Op> ops;
-    for (const auto& c : g.commands()) ops.push_back(c.op);
+    for (const auto& c : g.commands()) ops.push_back(platform::Graphics::opOf(c));
     return ops;
 }
 

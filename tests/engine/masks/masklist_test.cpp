@@ -145,8 +145,8 @@ TEST_F(MasklistCollisions, AnyChildAnyPair) {
     EntityPtr ed = carrying(drawn);
     drawn->debugDraw(g, 1, 1);
     ASSERT_FALSE(g.empty());
-    EXPECT_EQ(g.commands().front().op, platform::Graphics::Op::Circle);
-    EXPECT_EQ(g.commands()[1].op, platform::Graphics::Op::BeginFill);
+    EXPECT_EQ(platform::Graphics::opOf(g.commands().front()), platform::Graphics::Op::Circle);
+    EXPECT_EQ(platform::Graphics::opOf(g.commands()[1]), platform::Graphics::Op::BeginFill);
 }
 
 TEST_F(MasklistFaults, CyclesAndNonShapesAreRefusedLeavingTheListAsItWas) {

@@ -287,15 +287,16 @@ TEST_F(PolygonDraw, FilledOutlineAndOrigin) {
     t->debugDraw(g, 2, 1);
     const std::vector<Op> ops = {Op::BeginFill, Op::MoveTo, Op::LineTo, Op::LineTo, Op::LineTo, Op::EndFill, Op::Circle};
     ASSERT_EQ(opsOf(g), ops);
+    using G = platform::Graphics;
     const auto& c = g.commands();
-    EXPECT_EQ(c[0].color, 0x0000FFu);
-    EXPECT_DOUBLE_EQ(c[0].v[0], 0.3);
-    EXPECT_EQ(c[1].v[0], (0 + 15) * 2) << "the path starts at the last vertex";
-    EXPECT_EQ(c[1].v[1], 10 + 5);
-    EXPECT_EQ(c[3].v[0], (10 + 15) * 2);
-    EXPECT_EQ(c[6].v[0], (2 + 15) * 2);
-    EXPECT_EQ(c[6].v[1], 3 + 5);
-    EXPECT_EQ(c[6].v[2], 2) << "the origin's mark is not scaled";
+    EXPECT_EQ(std::get<G::BeginFill>(c[0]).color, 0x0000FFu);
+    EXPECT_DOUBLE_EQ(std::get<G::BeginFill>(c[0]).alpha, 0.3);
+    EXPECT_EQ(std::get<G::MoveTo>(c[1]).x, (0 + 15) * 2) << "the path starts at the last vertex";
+    EXPECT_EQ(std::get<G::MoveTo>(c[1]).y, 10 + 5);
+    EXPECT_EQ(std::get<G::LineTo>(c[3]).x, (10 + 15) * 2);
+    EXPECT_EQ(std::get<G::Circle>(c[6]).x, (2 + 15) * 2);
+    EXPECT_EQ(std::get<G::Circle>(c[6]).y, 3 + 5);
+    EXPECT_EQ(std::get<G::Circle>(c[6]).radius, 2) << "the origin's mark is not scaled";
 }
 
 }  // namespace

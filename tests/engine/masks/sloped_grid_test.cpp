@@ -263,8 +263,9 @@ TEST_F(SlopedGridDraw, SolidOutlinesAndSlopeLines) {
         std::vector<Line> drawn;
         const auto& cmds = drawing.commands();
         for (std::size_t i = 0; i + 1 < cmds.size(); ++i)
-            if (cmds[i].op == Op::MoveTo && cmds[i + 1].op == Op::LineTo)
-                drawn.push_back({cmds[i].v[0], cmds[i].v[1], cmds[i + 1].v[0], cmds[i + 1].v[1]});
+            if (const auto* from = std::get_if<platform::Graphics::MoveTo>(&cmds[i]))
+                if (const auto* to = std::get_if<platform::Graphics::LineTo>(&cmds[i + 1]))
+                    drawn.push_back({from->x, from->y, to->x, to->y});
         ASSERT_EQ(drawn.size(), c.lines.size());
         for (std::size_t i = 0; i < drawn.size(); ++i) {
             EXPECT_DOUBLE_EQ(drawn[i].x1, c.lines[i].x1);
@@ -284,7 +285,7 @@ TEST_F(SlopedGridDraw, SolidOutlinesAndSlopeLines) {
     const std::vector<Op> expected = {Op::LineStyle, Op::Rect,   Op::LineStyle, Op::MoveTo, Op::LineTo,  // left
                                       Op::LineStyle, Op::MoveTo, Op::LineTo};                             // the slope
     EXPECT_EQ(opsOf(drawing), expected);
-    EXPECT_EQ(drawing.commands()[3].v[0], 16) << "the solid cell's left side";
+    EXPECT_EQ(std::get<platform::Graphics::MoveTo>(drawing.commands()[3]).x, 16) << "the solid cell's left side";
 }
 
 }  // namespace

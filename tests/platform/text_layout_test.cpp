@@ -1,0 +1,120 @@
+#include "platform/display/text_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::layoutText;
+using platform::PlacedGlyph;
+using platform::TextAlign;
+using platform::TextBox;
+using platform::TextLayout;
+using platform::TextRun;
+using platform::TextStyle;
+
+constexpr int kAdvance = 10, kAscent = 8, kDescent = 2, kLine = kAscent + kDescent;
+constexpr int kG = platform::kTextGutter;
+
+/// Every character 10 px wide, whatever its run.
+struct FixedMeasure : platform::TextMeasure {
+    int advance(std::size_t, char32_t) const override { return kAdvance; }
+};
+
+TextStyle style(TextAlign align = TextAlign::Left, int leading = 0) {
+    TextStyle s;
+    s.hasFont = true;
+    s.metrics.ascent = kAscent;
+    s.metrics.descent = kDescent;
+    s.align = align;
+    s.leading = leading;
+    return s;
+}
+
+/// `text` in one run of `s`, in a box whose inner width (gutters left out) is `inner`.
+TextLayout lay(const std::string& text, double inner, bool wrap, const TextStyle& s = style()) {
+    const std::vector<TextRun> runs{TextRun{text.size(), s}};
+    return layoutText(text, runs, TextBox{inner + 2 * kG, wrap}, FixedMeasure{});
+}
+
+/// The glyphs as "c@x,baseline" for compact comparison.
+std::vector<std::string> placed(const TextLayout& l) {
+    std::vector<std::string> out;
+    for (const PlacedGlyph& g : l.glyphs)
+        out.push_back(std::string(1, static_cast<char>(g.codePoint)) + "@" + std::to_string(g.x) + "," +
+                      std::to_string(g.baseline));
+    return out;
+}
+
+TEST(TextLayout, WrapsAtSpacesAndBreaksWordsWiderThanTheLine) {
+    const int top = kG + kAscent, second = top + kLine;
+    TextLayout l = lay("aa bb cc", 50, true);
+    EXPECT_EQ(l.lines, 2);
+    EXPECT_EQ(placed(l), (std::vector<std::string>{"a@2,10", "a@12,10", "b@32,10", "b@42,10", "c@2,20", "c@12,20"}));
+    EXPECT_EQ(l.glyphs[4].baseline, second);
+    EXPECT_EQ(l.textWidth, 50) << "the trailing space at the wrap is left out";
+    EXPECT_EQ(l.textHeight, 2 * kLine);
+
+    EXPECT_EQ(lay("aa bb cc", 50, false).lines, 1) << "no wrapping without word wrap";
+    EXPECT_EQ(lay("aa bb cc", 50, false).textWidth, 80);
+
+    TextLayout word = lay("abcdef", 25, true);
+    EXPECT_EQ(word.lines, 3) << "two characters fit a line";
+    EXPECT_EQ(placed(word)[2], "c@2,20");
+}
+
+TEST(TextLayout, LineBreaks) {
+    struct Case {
+        const char* text;
+        int lines;
+    };
+    for (const Case& c : {Case{"a\nb", 2}, Case{"a\r\nb", 2}, Case{"a\rb", 2}, Case{"a\n", 2}, Case{"a\n\nb", 3}}) {
+        SCOPED_TRACE(c.text);
+        TextLayout l = lay(c.text, 100, false);
+        EXPECT_EQ(l.lines, c.lines);
+        EXPECT_EQ(l.textHeight, c.lines * kLine) << "an empty line takes its style's height";
+        EXPECT_EQ(l.glyphs.front().baseline, kG + kAscent);
+    }
+    EXPECT_EQ(lay("", 100, false).lines, 0);
+    EXPECT_EQ(lay("", 100, false).textHeight, 0);
+}
+
+TEST(TextLayout, Alignment) {
+    struct Case {
+        TextAlign align;
+        int x;
+    };
+    for (const Case& c : {Case{TextAlign::Left, kG}, Case{TextAlign::Right, kG + 80}, Case{TextAlign::Center, kG + 40},
+                          Case{TextAlign::Justify, kG}}) {
+        SCOPED_TRACE(static_cast<int>(c.align));
+        EXPECT_EQ(lay("ab", 100, false, style(c.align)).glyphs.front().x, c.x);
+    }
+    // Justified: a wrapped line spreads its spaces to the full width, the last line does not.
+    TextLayout j = lay("a b c", 40, true, style(TextAlign::Justify));
+    EXPECT_EQ(placed(j), (std::vector<std::string>{"a@2,10", "b@32,10", "c@2,20"}));
+}
+
+TEST(TextLayout, LeadingGoesBetweenLinesOnly) {
+    TextLayout two = lay("a\nb", 100, false, style(TextAlign::Left, 5));
+    EXPECT_EQ(two.glyphs[1].baseline, kG + kLine + 5 + kAscent);
+    EXPECT_EQ(two.textHeight, 2 * kLine + 5);
+    EXPECT_EQ(lay("a", 100, false, style(TextAlign::Left, 5)).textHeight, kLine);
+}
+
+TEST(TextLayout, RunsMeasureAndStandOnTheirOwn) {
+    // A taller run raises the whole line; a run without a font measures 0 and draws nothing.
+    TextStyle tall = style();
+    tall.metrics.ascent = 20;
+    TextStyle none;
+    const std::string text = "abcd";
+    const std::vector<TextRun> runs{TextRun{1, style()}, TextRun{2, tall}, TextRun{3, none}, TextRun{4, style()}};
+    TextLayout l = layoutText(text, runs, TextBox{100, false}, FixedMeasure{});
+    EXPECT_EQ(placed(l), (std::vector<std::string>{"a@2,22", "b@12,22", "d@22,22"}));
+    EXPECT_EQ(l.glyphs[1].run, 1u);
+    EXPECT_EQ(l.textWidth, 30);
+    EXPECT_EQ(l.textHeight, 20 + kDescent);
+}
+
+}  // namespace
