@@ -467,7 +467,10 @@ void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec
             pixman_image_composite32(b.op, turned(cache.tile(part)), mask, b.dst, x, y, 0, 0, x, y, w, h);
         return;
     }
-    if (b.fast && (p.shifted || !b.smooth) && cache.tintable(part)) {
+    // A tint that changes every frame (a fade) remakes its copy each time: worth it only
+    // while the copy is no larger than what is drawn, not for a tile shrunk or cut away.
+    const bool copyPays = static_cast<std::int64_t>(part.w) * part.h <= static_cast<std::int64_t>(w) * h;
+    if (b.fast && (p.shifted || !b.smooth) && copyPays && cache.tintable(part)) {
         // One composite of a pre-tinted copy: the same bytes as the masks below, as the
         // tinted texel is what they compute per pixel.
         if (p.shifted)
