@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "platform/audio/audio_device.hpp"
+#include "platform/internal/byte_order.hpp"
 
 namespace platform::audio {
 namespace {
+
+using bytes::le32;
 
 template <class T>
 T failed(std::string* error, std::string why) {
@@ -70,10 +73,6 @@ Samples convert(SDL_AudioFormat format, int channels, int rate, SdlBytes buffer,
     return std::vector<float>(first, first + out / sizeof(float) / 2 * 2);
 }
 
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
 void putLe32(unsigned char* p, std::uint64_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
@@ -94,10 +93,7 @@ bool readAt(std::istream& in, std::uint64_t at, unsigned char* out, std::size_t 
 }
 
 std::optional<WavLayout> walkWav(std::istream& in, std::uint64_t size, std::string* error) {
-    auto refuse = [&](std::string why) {
-        if (error) *error = std::move(why);
-        return std::nullopt;
-    };
+    auto refuse = [&](std::string why) { return failed<std::optional<WavLayout>>(error, std::move(why)); };
     if (size == 0) return refuse("the WAV file is empty");
     unsigned char head[12];
     if (size < 12 || !readAt(in, 0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||

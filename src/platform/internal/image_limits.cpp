@@ -4,15 +4,15 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/internal/byte_order.hpp"
+
 namespace platform {
 namespace {
 
-using Bytes = const unsigned char*;
-
-std::int64_t be16(Bytes p) { return std::int64_t{p[0]} << 8 | p[1]; }
-std::int64_t le16(Bytes p) { return std::int64_t{p[1]} << 8 | p[0]; }
-std::int64_t be32(Bytes p) { return be16(p) << 16 | be16(p + 2); }
-std::int64_t le32(Bytes p) { return le16(p + 2) << 16 | le16(p); }
+using bytes::be16;
+using bytes::be32;
+using bytes::le16;
+using bytes::le32;
 
 /// JPEG keeps its size in the start-of-frame segment, after any number of others.
 std::optional<ImageSize> jpegSize(std::istream& in) {

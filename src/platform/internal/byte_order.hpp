@@ -1,0 +1,12 @@
+#pragma once
+// Unsigned integers read from file headers, in either byte order.
+#include <cstdint>
+
+namespace platform::bytes {
+
+constexpr std::uint32_t be16(const unsigned char* p) { return std::uint32_t{p[0]} << 8 | p[1]; }
+constexpr std::uint32_t le16(const unsigned char* p) { return std::uint32_t{p[1]} << 8 | p[0]; }
+constexpr std::uint32_t be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
+constexpr std::uint32_t le32(const unsigned char* p) { return le16(p + 2) << 16 | le16(p); }
+
+}  // namespace platform::bytes
