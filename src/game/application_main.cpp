@@ -22,6 +22,9 @@ void ApplicationMain::staticInit() {
 }
 
 void ApplicationMain::main() {
+    // The music's long conversion waits for the first frame: its memory traffic would
+    // slow the window's opening.
+    platform::Sound::holdDecoding();
     Lib::setPackage("", "Main", "com.vantrel.veldrim", "1.0.0");
     Lib::create(&ApplicationMain::onWindowReady, 384, 640, 60.0, 0x333333,
                 platform::WindowFlags::HARDWARE | platform::WindowFlags::ALLOW_SHADERS, "VELDRIM");

@@ -85,14 +85,15 @@ TEST_F(EngineLoop, StartsOnTheStageAfterConstructionAndFillsTheLogicalSize) {
 }
 
 TEST_F(EngineLoop, VariableStepCapsElapsedAndAppliesTheRate) {
-    start(100);  // a frame every 10 ms
+    start(100);  // a frame every 10 ms, the first at once
     ZOD::rate = 2;
+    backend->poll();
     backend->advance(10);
-    ASSERT_EQ(engine->updates, 1);
+    ASSERT_EQ(engine->updates, 2);
     EXPECT_NEAR(engine->elapsed.back(), 0.01 * 2, 1e-12);
     backend->stall(100);
     backend->poll();
-    ASSERT_EQ(engine->updates, 2);
+    ASSERT_EQ(engine->updates, 3);
     EXPECT_NEAR(engine->elapsed.back(), 0.0333 * 2, 1e-12);
 }
 
@@ -121,10 +122,10 @@ TEST_F(EngineLoop, PausedSkipsUpdateAndRenderButNotTheConsole) {
     auto console = std::make_shared<CountingConsole>();
     ZOD::_console = console;
     engine->paused = true;
-    backend->advance(101);  // six frames
+    backend->advance(101);  // seven frames, the first at once
     EXPECT_EQ(engine->updates, 0);
     EXPECT_EQ(engine->renders, 0);
-    EXPECT_EQ(console->updates, 6);
+    EXPECT_EQ(console->updates, 7);
     engine->paused = false;
     backend->advance(16);
     EXPECT_EQ(engine->updates, 1);
@@ -134,7 +135,7 @@ TEST_F(EngineLoop, PausedSkipsUpdateAndRenderButNotTheConsole) {
 
 TEST_F(EngineLoop, FrameRateIsATenRenderAverage) {
     start();
-    backend->advance(17);
+    backend->poll();  // the first frame, due at once
     ASSERT_EQ(engine->frameList().size(), 1u);
     EXPECT_EQ(engine->frameList()[0], 0);  // the first render measures its own duration
     EXPECT_TRUE(std::isinf(ZOD::frameRate));
@@ -159,7 +160,7 @@ TEST_F(EngineLoop, SceneSwitchHappensInTheNextUpdateOnlyForTheLastRequest) {
     EXPECT_EQ(ZOD::set_scene(a), first);
     EXPECT_EQ(ZOD::set_scene(b), first);
     EXPECT_EQ(ZOD::get_scene(), first);
-    backend->advance(17);
+    backend->poll();  // the first frame, due at once
     EXPECT_EQ(ZOD::get_scene(), b);
     EXPECT_EQ(journal, (std::vector<std::string>{"init", "B.begin", "B.render"}));
     EXPECT_EQ(ZOD::camera, b->camera);

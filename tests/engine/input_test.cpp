@@ -366,7 +366,7 @@ TEST(InputEngine, EventsBetweenFramesAreSeenByTheNextUpdateStep) {
     backend.keyUp(Key::A, 'a');
     backend.mouseDown();
     backend.joyButton(0, 1, true);
-    backend.advance(17);
+    backend.poll();  // the first frame, due at once
     backend.keyDown(Key::A, 'a');
     backend.advance(17);
     backend.advance(17);

@@ -337,6 +337,7 @@ TEST_F(SfxTest, ALoopIsSampleExactAcrossItsSeamsWhateverTheFrameTiming) {
 
 TEST_F(SfxTest, ACompletionFromAnotherThreadIsHandledOnTheNextFrameEvenWhilePaused) {
     engine->paused = true;
+    backend->poll();  // the first frame, due at once
     Sfx once(kMusic, counter());
     once.play();
     EXPECT_TRUE(last().info.music);

@@ -91,9 +91,10 @@ TEST_F(MainSceneTest, BeginBuildsEveryUniverseAndAHiddenBackButton) {
 }
 
 TEST_F(MainSceneTest, StartUpTimeline) {
-    // Until the launch timer runs out: the background alone, silent, no universe.
+    // Until the launch timer runs out, 0.8 s after the first frame (made at once): the
+    // background alone, silent, no universe.
     int frame1 = -1;
-    while (now() < 800) {
+    while (now() + 17 < 800) {
         frame();
         if (frame1 < 0) frame1 = now();
         ASSERT_TRUE(backgroundOnly()) << "at " << now() << " ms";

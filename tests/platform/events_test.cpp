@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/sound.hpp"
 #include "platform/display/sprite.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/events/event_dispatcher.hpp"
@@ -119,7 +120,7 @@ TEST_F(RuntimeLoop, AddedToStageArrivesAfterTheAddingCallReturns) {
     late->addEventListener(Event::ADDED_TO_STAGE, [&](Event&) { seen.push_back("late-added"); });
     late->addEventListener(Event::ENTER_FRAME, [&](Event&) { seen.push_back("late-frame"); });
     platform::Lib::current()->addChild(late);
-    backend.advance(17);
+    backend.poll();  // the first frame, due at once
     EXPECT_EQ(seen.back(), "late-frame");
     EXPECT_EQ(seen[seen.size() - 2], "late-added");
 }
@@ -131,7 +132,7 @@ TEST_F(RuntimeLoop, EnterFrameReachesDisplayObjectsBeforeTheStage) {
     stage->addEventListener(Event::ENTER_FRAME, [&](Event&) { seen.push_back("stage"); });
     auto offList = std::make_shared<platform::Sprite>();
     offList->addEventListener(Event::ENTER_FRAME, [&](Event&) { seen.push_back("sprite"); });
-    backend.advance(17);
+    backend.poll();  // the first frame, due at once
     EXPECT_EQ(seen, (std::vector<std::string>{"sprite", "stage"}));
     offList.reset();  // a destroyed object is no longer called
     backend.advance(17);
@@ -139,18 +140,27 @@ TEST_F(RuntimeLoop, EnterFrameReachesDisplayObjectsBeforeTheStage) {
     EXPECT_EQ(seen.size(), 3u);
 }
 
+TEST_F(RuntimeLoop, TheFirstFrameReleasesHeldDecoding) {
+    platform::Sound::holdDecoding();
+    auto& backend = testing_support::startOffscreen([] {});
+    EXPECT_TRUE(platform::Sound::decodingHeld());
+    backend.poll();
+    EXPECT_EQ(platform::Runtime::instance().framesRendered(), 1);
+    EXPECT_FALSE(platform::Sound::decodingHeld());
+}
+
 TEST_F(RuntimeLoop, FramesFollowTheFrameRateAndTimersTheirPeriod) {
     auto& backend = testing_support::startOffscreen([] {}, 384, 640, 60);
     int ticks = 0;
     platform::Timer timer(4);
     timer.run = [&] { ++ticks; };
-    backend.advance(1000);
-    EXPECT_EQ(platform::Runtime::instance().framesRendered(), 60);
+    backend.advance(1000);  // the first frame at once, then one every 16.67 ms
+    EXPECT_EQ(platform::Runtime::instance().framesRendered(), 61);
     EXPECT_EQ(ticks, 250);
     backend.stall(100);  // missed ticks are not replayed
     backend.poll();
     EXPECT_EQ(ticks, 251);
-    EXPECT_EQ(backend.presented(), 61);
+    EXPECT_EQ(backend.presented(), 62);
 }
 
 }  // namespace

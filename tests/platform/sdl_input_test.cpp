@@ -187,7 +187,9 @@ TEST(SdlInputRealWindow, PushedEventsArriveAsThePlatformsEvents) {
             push::joyBall(pad, 0, 3, -4);
             platform::Lib::current()->addEventListener(platform::Event::ENTER_FRAME, [&](platform::Event&) {
                 ++frames;
-                if (frames == 1) push::setVirtualAxis(pad, 0, 32767);  // moved by the device itself
+                // Moved by the device itself, once the pushed events are in: the first frame
+                // comes before the first look at the queue.
+                if (frames == 2) push::setVirtualAxis(pad, 0, 32767);
                 if (frames == 4) static_cast<platform::SdlBackend*>(platform::Lib::backend())->quit();
             });
         },

@@ -119,6 +119,53 @@ TEST_F(SoundAssets, MissingOrUnreadableSoundsGiveNullAndOneLineNamingTheFileAndT
     EXPECT_NEAR(music->length(), 100, 1) << "waits for the worker thread";
 }
 
+TEST_F(SoundAssets, HeldMusicDecodingStartsOnReleaseOrWhenItsLengthIsAsked) {
+    folder.addWav("music", "audio/music.wav", 100);
+    folder.install();
+    Sound::holdDecoding();
+    auto music = Assets::getSound("audio/music.wav");
+    ASSERT_TRUE(music);
+    EXPECT_TRUE(Sound::decodingHeld());
+    ASSERT_TRUE(music->play());
+    Sound::releaseDecoding();
+    EXPECT_FALSE(Sound::decodingHeld());
+    EXPECT_NEAR(music->length(), 100, 1);
+    output->render(64);
+    EXPECT_NEAR(output->lastMix()[0], 0.25f, 5e-3) << "it plays from its beginning";
+
+    // Asking for the length of held work releases it rather than waiting for ever.
+    Sound::holdDecoding();
+    auto again = Sound::load(folder.file("audio/music.wav").string(), "again", true);
+    ASSERT_TRUE(again);
+    EXPECT_NEAR(again->length(), 100, 1);
+    EXPECT_FALSE(Sound::decodingHeld());
+}
+
+TEST_F(SoundAssets, MusicSamplesOnlySdlsLoaderRefusesLeaveItSilentWithOneLine) {
+    // Chunks that check out, in a format SDL's loader does not know: a sound is refused at
+    // once; music, whose samples are read on the worker, is made and stays silent.
+    sound_fixtures::WavHeader odd;
+    odd.format = 0x1234;
+    odd.dataClaim = 400;
+    for (const char* kind : {"sound", "music"}) {
+        std::ofstream(folder.file(std::string("audio/") + kind + ".wav"), std::ios::binary)
+            << sound_fixtures::wavBytes(odd, std::string(400, '\x10'));
+        folder.list(kind, std::string("audio/") + kind + ".wav");
+    }
+    folder.install();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Assets::getSound("audio/sound.wav"), nullptr);
+    auto music = Assets::getSound("audio/music.wav");
+    ASSERT_TRUE(music);
+    EXPECT_EQ(music->length(), 0);
+    Sound::awaitDecoding();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 2) << err;
+    EXPECT_NE(err.find("audio/sound.wav: not a readable WAV file"), std::string::npos) << err;
+    EXPECT_NE(err.find("music.wav: not a readable WAV file"), std::string::npos) << err;
+    EXPECT_NE(err.find("it stays silent"), std::string::npos) << err;
+}
+
 TEST_F(SoundAssets, AWavWithNoFramesIsAValidSilentSound) {
     using sound_fixtures::WavHeader;
     // 31 float frames at 4 MHz are no frame at all at the mixer's rate.

@@ -141,44 +141,59 @@ std::vector<unsigned char> heldCopy(std::istream& in, std::uint64_t size, const 
 
 class WavFile : public SoundFile {
 public:
-    WavFile(SDL_AudioSpec spec, SdlBytes samples, std::size_t bytes)
-        : _spec(spec), _samples(std::move(samples)), _bytes(bytes) {}
+    WavFile(std::string path, std::uint64_t size, WavLayout layout)
+        : _path(std::move(path)), _size(size), _layout(layout) {}
 
-    static Opened open(const std::string& path, std::string* error) {
+    static Opened open(const std::string& path, std::string* error, bool samplesLater) {
         std::ifstream in(path, std::ios::binary);
         std::error_code ec;
         const std::uint64_t size = std::filesystem::file_size(path, ec);
         if (!in || ec) return failed<Opened>(error, "cannot open the WAV file");
         const auto layout = walkWav(in, size, error);
         if (!layout) return nullptr;
-        if (layout->present == 0) return std::make_unique<WavFile>(SDL_AudioSpec{}, nullptr, 0);
-        std::vector<unsigned char> held;
-        if (layout->truncated()) {
+        if (layout->truncated())
             diagnose(path + ": the WAV file is truncated (its data chunk claims " + std::to_string(layout->claimed) +
                      " bytes, " + std::to_string(layout->present) + " are present); playing what it holds");
-            held = heldCopy(in, size, *layout);
-            if (held.empty()) return failed<Opened>(error, "cannot read the WAV file");
-        }
-        SDL_RWops* rw = held.empty() ? SDL_RWFromFile(path.c_str(), "rb")
-                                     : SDL_RWFromConstMem(held.data(), static_cast<int>(held.size()));
-        if (!rw) return failed<Opened>(error, std::string("cannot open the WAV file (") + SDL_GetError() + ")");
-        SDL_AudioSpec spec;
-        Uint8* buffer = nullptr;
-        Uint32 length = 0;
-        if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length))
-            return failed<Opened>(error, std::string("not a readable WAV file (") + SDL_GetError() + ")");
-        return std::make_unique<WavFile>(spec, SdlBytes(buffer), length);
+        auto file = std::make_unique<WavFile>(path, size, *layout);
+        if (!samplesLater && !file->load(error)) return nullptr;
+        return file;
     }
 
     Samples decode(std::string* error) override {
-        if (_bytes == 0) return std::vector<float>();
+        if (_layout.present == 0) return std::vector<float>();
+        if (!_samples && !load(error)) return std::nullopt;
         return convert(_spec.format, _spec.channels, _spec.freq, std::move(_samples), _bytes, error);
     }
 
 private:
-    SDL_AudioSpec _spec;
+    /// The samples through SDL's loader; a truncated file is read from a copy whose lengths
+    /// agree with what it holds.
+    bool load(std::string* error) {
+        if (_layout.present == 0) return true;
+        std::vector<unsigned char> held;
+        if (_layout.truncated()) {
+            std::ifstream in(_path, std::ios::binary);
+            held = heldCopy(in, _size, _layout);
+            if (held.empty()) return failed<bool>(error, "cannot read the WAV file");
+        }
+        SDL_RWops* rw = held.empty() ? SDL_RWFromFile(_path.c_str(), "rb")
+                                     : SDL_RWFromConstMem(held.data(), static_cast<int>(held.size()));
+        if (!rw) return failed<bool>(error, std::string("cannot open the WAV file (") + SDL_GetError() + ")");
+        Uint8* buffer = nullptr;
+        Uint32 length = 0;
+        if (!SDL_LoadWAV_RW(rw, 1, &_spec, &buffer, &length))
+            return failed<bool>(error, std::string("not a readable WAV file (") + SDL_GetError() + ")");
+        _samples.reset(buffer);
+        _bytes = length;
+        return true;
+    }
+
+    std::string _path;
+    std::uint64_t _size;
+    WavLayout _layout;
+    SDL_AudioSpec _spec{};
     SdlBytes _samples;
-    std::size_t _bytes;
+    std::size_t _bytes = 0;
 };
 
 using Mpg123Handle = std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)>;
@@ -269,7 +284,7 @@ bool claimsWav(const std::string& path, const unsigned char* head, std::size_t g
 
 }  // namespace
 
-Opened SoundFile::open(const std::string& path, std::string* error) {
+Opened SoundFile::open(const std::string& path, std::string* error, bool samplesLater) {
     unsigned char head[4] = {};
     std::size_t got = 0;
     {
@@ -278,7 +293,7 @@ Opened SoundFile::open(const std::string& path, std::string* error) {
         in.read(reinterpret_cast<char*>(head), sizeof head);
         got = static_cast<std::size_t>(in.gcount());
     }
-    if (claimsWav(path, head, got)) return WavFile::open(path, error);
+    if (claimsWav(path, head, got)) return WavFile::open(path, error, samplesLater);
     if (got == 0) return failed<Opened>(error, "the MP3 file is empty");
     return Mp3File::open(path, error);
 }

@@ -1,6 +1,7 @@
 #include "platform/audio/sound.hpp"
 
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -19,14 +20,44 @@ static_assert(Sound::ENDLESS == audio::kEndless);
 namespace {
 
 /// The worker threads decoding music: joined by awaitDecoding, at the latest at exit.
+/// While held, new work waits and starts on release.
 class Decoders {
 public:
     ~Decoders() { join(); }
-    void add(std::thread t) {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _threads.push_back(std::move(t));
+
+    void start(std::function<void()> work) {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (_held) {
+                _waiting.push_back(std::move(work));
+                return;
+            }
+        }
+        spawn(std::move(work));
     }
+
+    void hold() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _held = true;
+    }
+
+    bool held() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _held;
+    }
+
+    void release() {
+        std::vector<std::function<void()>> waiting;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _held = false;
+            waiting.swap(_waiting);
+        }
+        for (auto& work : waiting) spawn(std::move(work));
+    }
+
     void join() {
+        release();
         std::vector<std::thread> running;
         {
             std::lock_guard<std::mutex> lock(_mutex);
@@ -36,7 +67,19 @@ public:
     }
 
 private:
+    void spawn(std::function<void()> work) {
+        try {
+            std::thread t(work);
+            std::lock_guard<std::mutex> lock(_mutex);
+            _threads.push_back(std::move(t));
+        } catch (const std::system_error&) {
+            work();  // no thread to be had: done here
+        }
+    }
+
     std::mutex _mutex;
+    bool _held = false;
+    std::vector<std::function<void()>> _waiting;
     std::vector<std::thread> _threads;
 };
 
@@ -70,20 +113,22 @@ std::shared_ptr<Sound> Sound::load(const std::string& path, const std::string& n
         audio::PcmPtr pcm = audio::decodeFile(path, error);
         return pcm ? std::make_shared<Sound>(std::move(pcm), name, music) : nullptr;
     }
-    // Checked now, so a missing or broken file is reported at once; the first frame does
-    // not wait for the conversion.
-    std::shared_ptr<audio::SoundFile> file = audio::SoundFile::open(path, error);
+    // Checked now, so a missing or broken file is reported at once; the first frame waits
+    // neither for reading the samples nor for their conversion.
+    std::shared_ptr<audio::SoundFile> file = audio::SoundFile::open(path, error, true);
     if (!file) return nullptr;
     auto pcm = audio::Pcm::pending();
-    try {
-        decoders().add(std::thread([file, pcm, path] { decodeInto(*file, *pcm, path); }));
-    } catch (const std::system_error&) {
-        decodeInto(*file, *pcm, path);  // no thread to be had: decoded here
-    }
+    decoders().start([file, pcm, path] { decodeInto(*file, *pcm, path); });
     return std::make_shared<Sound>(std::move(pcm), name, music);
 }
 
 void Sound::awaitDecoding() { decoders().join(); }
+
+void Sound::holdDecoding() { decoders().hold(); }
+
+void Sound::releaseDecoding() { decoders().release(); }
+
+bool Sound::decodingHeld() { return decoders().held(); }
 
 std::shared_ptr<SoundChannel> Sound::play(double startMs, int loops, const SoundTransform& transform) {
     auto channel = std::make_shared<SoundChannel>(transform);
@@ -101,6 +146,7 @@ std::shared_ptr<SoundChannel> Sound::play(double startMs, int loops, const Sound
 }
 
 double Sound::length() const {
+    if (!_pcm->ready()) releaseDecoding();  // held work would never come otherwise
     _pcm->await();
     return audio::framesToMs(_pcm->frames());
 }

@@ -21,12 +21,20 @@ public:
     Sound(std::shared_ptr<const audio::Pcm> pcm, std::string name, bool music = false);
 
     /// Opens and checks a WAV or MP3 file; null with the reason in *error when it cannot.
-    /// A sound is decoded before this returns; music, which is long, on a worker thread
-    /// (a decoding failure there is one diagnostic line, and the music stays silent).
+    /// A sound is decoded before this returns; music, which is long, on a worker thread,
+    /// which also reads a WAV's samples (its chunks are checked here). A failure there is
+    /// one diagnostic line, and the music stays silent.
     static std::shared_ptr<Sound> load(const std::string& path, const std::string& name, bool music = false,
                                        std::string* error = nullptr);
-    /// Waits for the worker threads of load (the process's teardown).
+    /// Waits for the worker threads of load (the process's teardown); releases held work.
     static void awaitDecoding();
+    /// Music decoding that load starts from now on waits until releaseDecoding: a program
+    /// holds it while its window opens, whose first frame the decoding's memory traffic
+    /// would slow. The runtime releases it once the first frame is presented; length and
+    /// awaitDecoding release it too, rather than wait for ever.
+    static void holdDecoding();
+    static void releaseDecoding();
+    static bool decodingHeld();
 
     /// `loops` of play for an endless playback.
     static constexpr int ENDLESS = 2147483647;

@@ -24,12 +24,14 @@ struct SdlBackend::Impl {
     bool videoUp = false;
     /// Start-up measurements ask for a line on standard error at the first present.
     bool announceFirstFrame = false;
+    /// Game controllers are looked for after the first present (see present).
+    bool devicesOpened = false;
 
     ~Impl() {
         if (frameView) SDL_FreeSurface(frameView);
         if (window) SDL_DestroyWindow(window);
         if (videoUp) sdl_input::close();
-        if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+        if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 };
 
@@ -48,7 +50,9 @@ void SdlBackend::open(const WindowRequest& request) {
     // a texture would go through OpenGL, which is slower without a GPU. The environment
     // variable of the same hint still overrides this.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+    // No timer subsystem: its thread would start before the video's, and X11 then reads
+    // its compose tables in a threaded process, where every character read takes a lock.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         vantrel::fail(std::string("Cannot open the window: a display is needed (") + SDL_GetError() + ")");
     _impl->videoUp = true;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -60,7 +64,6 @@ void SdlBackend::open(const WindowRequest& request) {
         vantrel::fail(std::string("Cannot open the window: a display is needed (") + SDL_GetError() + ")");
     const char* announce = SDL_getenv("VANTREL_ANNOUNCE_FIRST_FRAME");
     _impl->announceFirstFrame = announce && *announce;
-    sdl_input::open();
     _impl->start = SDL_GetTicks64();
 }
 
@@ -72,6 +75,9 @@ double SdlBackend::stamp() {
 
 void SdlBackend::run(Runtime& rt) {
     _quit = false;
+    // The first frame is due at once; it does not wait for the first pump of the event
+    // queue, a round trip to the display server.
+    rt.advance(getTimer());
     while (!_quit) {
         SDL_Event ev;
         int wait = rt.msUntilNext(getTimer());
@@ -140,6 +146,12 @@ void SdlBackend::present(const BitmapData& frame) {
         _impl->announceFirstFrame = false;
         std::fputs("first frame presented\n", stderr);
         std::fflush(stderr);
+    }
+    if (!_impl->devicesOpened) {
+        // The device scan takes milliseconds the first frame need not wait for; controllers
+        // already plugged in still arrive, as added-device events.
+        _impl->devicesOpened = true;
+        sdl_input::open();
     }
 }
 

@@ -385,6 +385,7 @@ bool joyButton(std::int32_t instance, int button, bool down) {
 void allowBackgroundJoystickEvents() { SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1"); }
 
 std::int32_t attachVirtualJoystick(int axes, int buttons, int hats) {
+    open();  // the backend may not have started the joystick subsystem yet
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
     return index < 0 ? -1 : SDL_JoystickGetDeviceInstanceID(index);
 }

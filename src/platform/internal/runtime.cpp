@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "core/failure.hpp"
+#include "platform/audio/sound.hpp"
 #include "platform/display/display_object.hpp"
 #include "platform/display/sprite.hpp"
 #include "platform/display/stage.hpp"
@@ -32,7 +33,7 @@ void Runtime::setup(const WindowRequest& request, Backend* backend) {
     _stage->addChild(_root);
     _frame = std::make_unique<BitmapData>(std::max(1, request.width), std::max(1, request.height), false, 0xFF000000);
     _framesRendered = 0;
-    _nextFrame = now() + 1000.0 / _stage->get_frameRate();
+    _nextFrame = now();  // the first frame is due at once
 }
 
 void Runtime::teardown() {
@@ -119,6 +120,7 @@ void Runtime::frame() {
     _frame->draw(*_stage);
     ++_framesRendered;
     if (_backend) _backend->present(*_frame);
+    if (_framesRendered == 1) Sound::releaseDecoding();  // held while the window opened
 }
 
 void Runtime::deliverAddedToStage() {

@@ -23,7 +23,8 @@ public:
     /// and is never destroyed.
     static Runtime& instance();
 
-    /// Builds the stage and the root sprite for a window of that request.
+    /// Builds the stage and the root sprite for a window of that request. The first frame
+    /// is due at once, the next ones one frame period apart.
     void setup(const WindowRequest& request, Backend* backend);
     /// Drops the stage, root (and so the display list) and backend link, and the queued
     /// work, while every list a display object leaves is still there (the process's
