@@ -66,7 +66,8 @@ bool background(const fs::path& out) {
             };
             bmp.setPixel32(x, y, 0xFF000000u | channel(0xEE) << 16 | channel(0xE8) << 8 | channel(0xDC));
         }
-    return bmp.savePng(out.string());
+    // The first frame waits for this picture: stored, it decodes in half the time.
+    return bmp.savePng(out.string(), BitmapData::PngData::Stored);
 }
 
 // A small left-pointing chevron on transparency.

@@ -328,18 +328,52 @@ TEST(BitmapData, CloneIsIndependent) {
 TEST(BitmapData, PngSaveAndLoadRoundTrip) {
     const auto dir = std::filesystem::path(::testing::TempDir());
     const std::string path = (dir / "bitmap_data_round_trip.png").string();
-    BitmapData b(3, 2, true, 0);
+    // Wider than one stored block's worth of rows, so the stored data spans blocks.
+    BitmapData b(300, 60, true, 0);
     const std::uint32_t px[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FF8040, 0x00000000, 0x01FFFFFF};
-    for (int i = 0; i < 6; ++i) b.setPixel32(i % 3, i / 3, px[i]);
-    ASSERT_TRUE(b.savePng(path));
-    auto loaded = BitmapData::fromFile(path);
-    ASSERT_NE(loaded, nullptr);
-    ASSERT_EQ(loaded->width(), 3);
-    ASSERT_EQ(loaded->height(), 2);
-    EXPECT_TRUE(loaded->transparent());
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(loaded->getPixel32(x, y), b.getPixel32(x, y)) << x << "," << y;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) b.setPixel32(x, y, px[(x + 3 * y) % 6] ^ static_cast<std::uint32_t>(x * y));
+    for (auto data : {BitmapData::PngData::Compressed, BitmapData::PngData::Stored}) {
+        SCOPED_TRACE(static_cast<int>(data));
+        ASSERT_TRUE(b.savePng(path, data));
+        auto loaded = BitmapData::fromFile(path);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->width(), b.width());
+        ASSERT_EQ(loaded->height(), b.height());
+        EXPECT_TRUE(loaded->transparent());
+        int wrong = 0;
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x) wrong += loaded->getPixel32(x, y) != b.getPixel32(x, y);
+        EXPECT_EQ(wrong, 0);
+    }
     std::filesystem::remove(path);
+
+    // A 24-bit BMP: three bytes a pixel, rows bottom-up and padded to four bytes.
+    const std::string bmp = (dir / "bitmap_data_bgr.bmp").string();
+    {
+        std::string s = "BM";
+        auto u32 = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+        };
+        u32(54 + 16);
+        u32(0);
+        u32(54);
+        u32(40);
+        u32(2);  // width
+        u32(2);  // height, bottom-up
+        s += std::string("\x01\x00\x18\x00", 4);
+        s += std::string(24, '\0');
+        s += std::string("\x30\x20\x10\xFF\xFF\xFF\0\0", 8);  // bottom row: #102030, white
+        s += std::string("\x00\x00\xFF\x00\xFF\x00\0\0", 8);  // top row: red, green
+        std::ofstream(bmp, std::ios::binary) << s;
+    }
+    auto bgr = BitmapData::fromFile(bmp);
+    ASSERT_NE(bgr, nullptr);
+    EXPECT_EQ(bgr->getPixel32(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(bgr->getPixel32(1, 0), 0xFF00FF00u);
+    EXPECT_EQ(bgr->getPixel32(0, 1), 0xFF102030u);
+    EXPECT_EQ(bgr->getPixel32(1, 1), 0xFFFFFFFFu);
+    std::filesystem::remove(bmp);
 
     EXPECT_EQ(BitmapData::fromFile((dir / "no_such_image.png").string()), nullptr);
     const std::string junk = (dir / "not_an_image.png").string();

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <memory>
 
 #include "core/int_conv.hpp"
 #include "platform/display/display_object.hpp"
 #include "platform/internal/image_limits.hpp"
 #include "platform/internal/raster_cache.hpp"
 #include "platform/internal/render_context.hpp"
+#include "platform/internal/stored_png.hpp"
 
 namespace platform {
 
@@ -33,6 +36,36 @@ Span pixelSpan(const Rectangle& r, int w, int h) {
     std::int64_t x0 = toInt32(r.x), y0 = toInt32(r.y);
     std::int64_t x1 = x0 + toInt32(r.width), y1 = y0 + toInt32(r.height);
     return Span{clampTo(x0, w), clampTo(y0, h), clampTo(x1, w), clampTo(y1, h)};
+}
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+/// True for 32-bit pixels with whole-byte channels, which readPremultiplied takes as
+/// they are.
+bool readableAsIs(const SDL_PixelFormat& f) {
+    return f.BytesPerPixel == 4 && !f.palette && f.Rloss == 0 && f.Gloss == 0 && f.Bloss == 0 &&
+           (f.Amask == 0 || f.Aloss == 0);
+}
+
+/// The surface's pixels, premultiplied ARGB, read through the surface's own channel
+/// positions: the loaders' byte orders need no conversion pass. No alpha reads as opaque.
+void readPremultiplied(SDL_Surface& s, std::uint32_t* out) {
+    const SDL_PixelFormat& f = *s.format;
+    const std::uint32_t opaque = f.Amask ? 0 : 0xFF000000u;
+    SDL_LockSurface(&s);
+    for (int y = 0; y < s.h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s.pixels) +
+                                                                  static_cast<std::ptrdiff_t>(y) * s.pitch);
+        for (int x = 0; x < s.w; ++x) {
+            const std::uint32_t p = row[x];
+            *out++ = premultiply(opaque | ((p & f.Amask) >> f.Ashift) << 24 | ((p & f.Rmask) >> f.Rshift) << 16 |
+                                 ((p & f.Gmask) >> f.Gshift) << 8 | (p & f.Bmask) >> f.Bshift);
+        }
+    }
+    SDL_UnlockSurface(&s);
 }
 
 }  // namespace
@@ -190,46 +223,35 @@ std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path, std::s
         if (why) *why = std::move(*refused);
         return nullptr;
     }
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return nullptr;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!argb) return nullptr;
+    Surface pixels(IMG_Load(path.c_str()));
+    if (pixels && !readableAsIs(*pixels->format))
+        pixels.reset(SDL_ConvertSurfaceFormat(pixels.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!pixels) return nullptr;
     std::shared_ptr<BitmapData> out;
     try {
-        if (argb->w > 0 && argb->h > 0) {
-            out = std::make_shared<BitmapData>(argb->w, argb->h, true, 0);
-            SDL_LockSurface(argb);
-            for (int y = 0; y < argb->h; ++y) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                                          static_cast<std::ptrdiff_t>(y) * argb->pitch);
-                std::uint32_t* dst = out->_pixels.data() + static_cast<std::size_t>(y) * out->_width;
-                for (int x = 0; x < argb->w; ++x) dst[x] = premultiply(row[x]);
-            }
-            SDL_UnlockSurface(argb);
+        if (pixels->w > 0 && pixels->h > 0) {
+            out = std::make_shared<BitmapData>(pixels->w, pixels->h, true, 0);
+            readPremultiplied(*pixels, out->_pixels.data());
         }
     } catch (const std::exception&) {
         out.reset();
     }
-    SDL_FreeSurface(argb);
     return out;
 }
 
-bool BitmapData::savePng(const std::string& path) const {
+bool BitmapData::savePng(const std::string& path, PngData data) const {
     if (_disposed) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, _width, _height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return false;
-    SDL_LockSurface(s);
-    for (int y = 0; y < _height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                     static_cast<std::ptrdiff_t>(y) * s->pitch);
-        const std::uint32_t* src = _pixels.data() + static_cast<std::size_t>(y) * _width;
-        for (int x = 0; x < _width; ++x) row[x] = unpremultiply(src[x]);
+    std::vector<std::uint32_t> straight(_pixels.size());
+    std::transform(_pixels.begin(), _pixels.end(), straight.begin(), [](std::uint32_t p) { return unpremultiply(p); });
+    if (data == PngData::Stored) {
+        const std::vector<unsigned char> bytes = png::stored(straight.data(), _width, _height);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return static_cast<bool>(out.flush());
     }
-    SDL_UnlockSurface(s);
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
+    Surface s(SDL_CreateRGBSurfaceWithFormatFrom(straight.data(), _width, _height, 32, _width * 4,
+                                                 SDL_PIXELFORMAT_ARGB8888));
+    return s && IMG_SavePNG(s.get(), path.c_str()) == 0;
 }
 
 }  // namespace platform

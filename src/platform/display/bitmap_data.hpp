@@ -78,8 +78,11 @@ public:
     /// Loads a PNG (any colour type); null, with the reason in *why when known, when it
     /// cannot be read or declares a size beyond the limits of image_limits.hpp.
     static std::shared_ptr<BitmapData> fromFile(const std::string& path, std::string* why = nullptr);
+    /// How savePng writes the image data: compressed, or stored as it is, a larger file
+    /// that reads about twice as fast (for a picture a program shows at start-up).
+    enum class PngData { Compressed, Stored };
     /// Writes a PNG; false when it cannot be written.
-    bool savePng(const std::string& path) const;
+    bool savePng(const std::string& path, PngData data = PngData::Compressed) const;
 
 private:
     int _width, _height;
