@@ -298,6 +298,8 @@ Opened SoundFile::open(const std::string& path, std::string* error, bool samples
     return Mp3File::open(path, error);
 }
 
+void endDecodingThread() { SDL_TLSCleanup(); }
+
 PcmPtr decodeFile(const std::string& path, std::string* error) {
     auto file = SoundFile::open(path, error);
     auto samples = file ? file->decode(error) : std::nullopt;

@@ -29,4 +29,8 @@ public:
 /// Opens and decodes the file. Null with the reason in *error when it cannot.
 PcmPtr decodeFile(const std::string& path, std::string* error);
 
+/// Frees what SDL keeps for the calling thread (the text of its last error): a thread of
+/// our own that decoded calls it before it ends, as SDL's own threads do.
+void endDecodingThread();
+
 }  // namespace platform::audio

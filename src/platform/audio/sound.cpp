@@ -69,7 +69,10 @@ public:
 private:
     void spawn(std::function<void()> work) {
         try {
-            std::thread t(work);
+            std::thread t([work] {
+                work();
+                audio::endDecodingThread();
+            });
             std::lock_guard<std::mutex> lock(_mutex);
             _threads.push_back(std::move(t));
         } catch (const std::system_error&) {
