@@ -78,7 +78,7 @@ bool backbutton(const fs::path& out) {
             const double d = std::fabs(x - 16 - std::fabs(y - 24.0));
             if (d < 3.0 && x < 32) bmp.setPixel32(x, y, 0xFF454545u);
         }
-    return bmp.savePng(out.string());
+    return bmp.savePng(out.string(), BitmapData::PngData::Stored);  // also read before the first frame
 }
 
 // ---- The debug console's pictograms ----

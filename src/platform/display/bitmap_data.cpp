@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -223,7 +224,26 @@ std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path, std::s
         if (why) *why = std::move(*refused);
         return nullptr;
     }
-    Surface pixels(IMG_Load(path.c_str()));
+    // A file no larger than the largest picture's pixels is read whole, once: a stored
+    // picture then needs no decoder at all.
+    constexpr std::uintmax_t kReadWhole = 4 * kMaxImagePixels + (1 << 20);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    Surface pixels;
+    if (!ec && size <= kReadWhole) {
+        std::vector<unsigned char> file(static_cast<std::size_t>(size));
+        std::ifstream in(path, std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size))) return nullptr;
+        std::shared_ptr<BitmapData> out;
+        const auto place = [&out](int w, int h) {
+            out = std::make_shared<BitmapData>(w, h, true, 0);
+            return out->_pixels.data();
+        };
+        if (png::readStored(file, place)) return out;
+        pixels.reset(IMG_Load_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(size)), 1));
+    } else {
+        pixels.reset(IMG_Load(path.c_str()));
+    }
     if (pixels && !readableAsIs(*pixels->format))
         pixels.reset(SDL_ConvertSurfaceFormat(pixels.get(), SDL_PIXELFORMAT_ARGB8888, 0));
     if (!pixels) return nullptr;

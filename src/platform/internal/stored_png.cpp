@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
+#include "platform/display/premultiplied.hpp"
+#include "platform/internal/byte_order.hpp"
+
 namespace platform::png {
-namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-std::uint32_t crc32(const unsigned char* p, std::size_t n, std::uint32_t crc = 0) {
+std::uint32_t crc32(const unsigned char* p, std::size_t n) {
     static const std::array<std::uint32_t, 256> table = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
@@ -20,19 +21,79 @@ std::uint32_t crc32(const unsigned char* p, std::size_t n, std::uint32_t crc = 0
         }
         return t;
     }();
-    crc = ~crc;
+    std::uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
-std::uint32_t adler32(const Bytes& data) {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+/// Adler-32 carried over several runs of bytes.
+struct Adler32 {
     std::uint32_t a = 1, b = 0;
-    for (unsigned char c : data) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
+    void add(const unsigned char* p, std::size_t n) {
+        while (n > 0) {
+            // 5552 bytes is the most b can take before the modulo without overflowing.
+            const std::size_t run = std::min<std::size_t>(n, 5552);
+            for (std::size_t i = 0; i < run; ++i) {
+                a += p[i];
+                b += a;
+            }
+            a %= 65521;
+            b %= 65521;
+            p += run;
+            n -= run;
+        }
     }
-    return b << 16 | a;
-}
+    std::uint32_t value() const { return b << 16 | a; }
+};
+
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+/// Unfiltered RGBA rows, fed in runs that may split a pixel or a row anywhere.
+class RowReader {
+public:
+    RowReader(std::uint32_t* out, std::size_t pixels, std::size_t rowBytes)
+        : _out(out), _left(pixels), _rowBytes(rowBytes) {}
+
+    bool feed(const unsigned char* p, std::size_t n) {
+        while (n > 0) {
+            if (_col == 0) {
+                if (*p != 0) return false;  // a filtered row
+                ++p, --n, _col = 1;
+                continue;
+            }
+            if (_have == 0) {  // whole pixels straight from the run
+                const std::size_t whole = std::min(n, _rowBytes - _col) / 4;
+                if (whole > _left) return false;
+                for (std::size_t i = 0; i < whole; ++i, p += 4) *_out++ = pixel(p);
+                _left -= whole, n -= whole * 4, _col += whole * 4;
+                if (_col == _rowBytes) _col = 0;
+                if (whole > 0) continue;
+            }
+            _part[_have++] = *p++, --n, ++_col;
+            if (_have == 4) {
+                if (_left == 0) return false;
+                *_out++ = pixel(_part), --_left, _have = 0;
+            }
+            if (_col == _rowBytes) _col = 0;
+        }
+        return true;
+    }
+    bool done() const { return _left == 0 && _col == 0 && _have == 0; }
+
+private:
+    static std::uint32_t pixel(const unsigned char* p) {
+        return premultiply(std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+    }
+
+    std::uint32_t* _out;
+    std::size_t _left, _rowBytes, _col = 0;
+    unsigned char _part[4] = {};
+    int _have = 0;
+};
 
 void putBe32(Bytes& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
@@ -60,7 +121,9 @@ Bytes storedZlib(const Bytes& raw) {
         z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
         at += n;
     } while (at < raw.size());
-    putBe32(z, adler32(raw));
+    Adler32 adler;
+    adler.add(raw.data(), raw.size());
+    putBe32(z, adler.value());
     return z;
 }
 
@@ -80,11 +143,53 @@ std::vector<unsigned char> stored(const std::uint32_t* argb, int width, int heig
     putBe32(header, static_cast<std::uint32_t>(width));
     putBe32(header, static_cast<std::uint32_t>(height));
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, no filter, no interlace
-    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes out(std::begin(kSignature), std::end(kSignature));
     chunk(out, "IHDR", header);
     chunk(out, "IDAT", storedZlib(raw));
     chunk(out, "IEND", {});
     return out;
+}
+
+bool readStored(const std::vector<unsigned char>& file, const std::function<std::uint32_t*(int, int)>& place) {
+    using bytes::be32;
+    // Signature, IHDR (8-bit RGBA, deflate, no filter method, no interlace), IDAT.
+    static constexpr unsigned char kRgba[5] = {8, 6, 0, 0, 0};
+    constexpr std::size_t kIdat = 8 + 25;
+    if (file.size() < kIdat + 12 + 12 || std::memcmp(file.data(), kSignature, 8) != 0) return false;
+    const unsigned char* ihdr = file.data() + 8;
+    if (be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0 || std::memcmp(ihdr + 16, kRgba, 5) != 0 ||
+        crc32(ihdr + 4, 17) != be32(ihdr + 21))
+        return false;
+    const std::uint32_t w = be32(ihdr + 8), h = be32(ihdr + 12);
+    const unsigned char* idat = file.data() + kIdat;
+    const std::size_t length = be32(idat);
+    if (w == 0 || h == 0 || w > (1u << 15) || h > (1u << 15) || std::memcmp(idat + 4, "IDAT", 4) != 0 ||
+        length > file.size() - kIdat - 12 - 12)
+        return false;
+    // IEND right after the one IDAT.
+    const unsigned char* iend = idat + 12 + length;
+    static constexpr unsigned char kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    if (static_cast<std::size_t>(file.data() + file.size() - iend) != 12 || std::memcmp(iend, kIend, 12) != 0)
+        return false;
+    // The zlib stream: its header (deflate, no preset dictionary), stored blocks, Adler-32.
+    const unsigned char* z = idat + 8;
+    const unsigned char* zEnd = z + length;
+    if (length < 6 || (z[0] & 0x0F) != 8 || (z[0] << 8 | z[1]) % 31 != 0 || (z[1] & 0x20)) return false;
+    std::uint32_t* out = place(static_cast<int>(w), static_cast<int>(h));
+    if (!out) return false;
+    RowReader rows(out, std::size_t{w} * h, 1 + std::size_t{w} * 4);
+    Adler32 adler;
+    const unsigned char* at = z + 2;
+    for (bool last = false; !last;) {
+        if (zEnd - at < 5 || (*at & 0x06) != 0) return false;  // only stored blocks
+        last = *at & 1;
+        const std::size_t n = at[1] | at[2] << 8;
+        if ((n ^ (at[3] | at[4] << 8)) != 0xFFFF || static_cast<std::size_t>(zEnd - at) - 5 < n) return false;
+        if (!rows.feed(at + 5, n)) return false;
+        adler.add(at + 5, n);
+        at += 5 + n;
+    }
+    return rows.done() && zEnd - at == 4 && adler.value() == be32(at);
 }
 
 }  // namespace platform::png

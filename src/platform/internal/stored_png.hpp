@@ -1,6 +1,8 @@
 #pragma once
 // PNG files whose image data is stored rather than compressed.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform::png {
@@ -10,5 +12,17 @@ namespace platform::png {
 /// Larger than a compressed file, but reading it skips the inflate, the slow half of
 /// decoding a PNG.
 std::vector<unsigned char> stored(const std::uint32_t* argb, int width, int height);
+
+/// Reads a file laid out as `stored` writes it: 8-bit RGBA, no interlace, IHDR, one IDAT
+/// and IEND, stored deflate blocks, unfiltered rows. `place` is given the size and
+/// answers where the width × height pixels go; each is written there premultiplied, as a
+/// bitmap holds it. The IHDR and IEND CRCs and the image data's Adler-32
+/// are checked (the IDAT's CRC is not: the Adler-32 covers its pixels). False for any
+/// other file, however valid, or a damaged one: the general loader reads those, and what
+/// `place` was given may then hold part of the picture.
+bool readStored(const std::vector<unsigned char>& file, const std::function<std::uint32_t*(int, int)>& place);
+
+/// The CRC-32 that closes every PNG chunk, over its type and data.
+std::uint32_t crc32(const unsigned char* p, std::size_t n);
 
 }  // namespace platform::png
