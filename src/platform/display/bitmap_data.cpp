@@ -1,7 +1,6 @@
 #include "platform/display/bitmap_data.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "core/int_conv.hpp"
 #include "platform/display/display_object.hpp"
+#include "platform/internal/image_codec.hpp"
 #include "platform/internal/image_limits.hpp"
 #include "platform/internal/raster_cache.hpp"
 #include "platform/internal/render_context.hpp"
@@ -240,9 +240,9 @@ std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path, std::s
             return out->_pixels.data();
         };
         if (png::readStored(file, place)) return out;
-        pixels.reset(IMG_Load_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(size)), 1));
+        pixels.reset(image_codec::load(file.data(), file.size(), why));
     } else {
-        pixels.reset(IMG_Load(path.c_str()));
+        pixels.reset(image_codec::loadFile(path, why));
     }
     if (pixels && !readableAsIs(*pixels->format))
         pixels.reset(SDL_ConvertSurfaceFormat(pixels.get(), SDL_PIXELFORMAT_ARGB8888, 0));
@@ -271,7 +271,7 @@ bool BitmapData::savePng(const std::string& path, PngData data) const {
     }
     Surface s(SDL_CreateRGBSurfaceWithFormatFrom(straight.data(), _width, _height, 32, _width * 4,
                                                  SDL_PIXELFORMAT_ARGB8888));
-    return s && IMG_SavePNG(s.get(), path.c_str()) == 0;
+    return s && image_codec::savePng(s.get(), path);
 }
 
 }  // namespace platform
