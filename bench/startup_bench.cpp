@@ -91,7 +91,7 @@ void Startup_GameAgainstBareWindow(benchmark::State& state) {
         state.SkipWithError("no X display (neither DISPLAY nor Xvfb)");
         return;
     }
-    constexpr int kRuns = 21;  // start-up times spread widely: a median of many
+    constexpr int kRuns = 41;  // start-up times spread widely: a median of many
     std::vector<double> game, bare, decode;
     for (auto _ : state) {
         for (int i = 0; i < kRuns; ++i) {
