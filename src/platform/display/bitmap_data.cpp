@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 
 #include "core/int_conv.hpp"
 #include "platform/display/display_object.hpp"
@@ -224,39 +225,38 @@ std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path, std::s
         if (why) *why = std::move(*refused);
         return nullptr;
     }
-    // A file no larger than the largest picture's pixels is read whole, once: a stored
-    // picture then needs no decoder at all.
-    constexpr std::uintmax_t kReadWhole = 4 * kMaxImagePixels + (1 << 20);
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    Surface pixels;
-    if (!ec && size <= kReadWhole) {
-        std::vector<unsigned char> file(static_cast<std::size_t>(size));
-        std::ifstream in(path, std::ios::binary);
-        if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size))) return nullptr;
-        std::shared_ptr<BitmapData> out;
-        const auto place = [&out](int w, int h) {
-            out = std::make_shared<BitmapData>(w, h, true, 0);
-            return out->_pixels.data();
-        };
-        if (png::readStored(file, place)) return out;
-        pixels.reset(image_codec::load(file.data(), file.size(), why));
-    } else {
-        pixels.reset(image_codec::loadFile(path, why));
-    }
-    if (pixels && !readableAsIs(*pixels->format))
-        pixels.reset(SDL_ConvertSurfaceFormat(pixels.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-    if (!pixels) return nullptr;
-    std::shared_ptr<BitmapData> out;
+    // Out of memory for a picture within the limits: no picture, as for a broken file.
     try {
-        if (pixels->w > 0 && pixels->h > 0) {
-            out = std::make_shared<BitmapData>(pixels->w, pixels->h, true, 0);
-            readPremultiplied(*pixels, out->_pixels.data());
+        // A file no larger than the largest picture's pixels is read whole, once: a stored
+        // picture then needs no decoder at all.
+        constexpr std::uintmax_t kReadWhole = 4 * kMaxImagePixels + (1 << 20);
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        Surface pixels;
+        std::shared_ptr<BitmapData> out;
+        if (!ec && size <= kReadWhole) {
+            std::vector<unsigned char> file(static_cast<std::size_t>(size));
+            std::ifstream in(path, std::ios::binary);
+            if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size))) return nullptr;
+            const auto place = [&out](int w, int h) {
+                out = std::make_shared<BitmapData>(w, h, true, 0);
+                return out->_pixels.data();
+            };
+            if (png::readStored(file, place)) return out;
+            pixels.reset(image_codec::load(file.data(), file.size(), why));
+        } else {
+            pixels.reset(image_codec::loadFile(path, why));
         }
-    } catch (const std::exception&) {
-        out.reset();
+        if (pixels && !readableAsIs(*pixels->format))
+            pixels.reset(SDL_ConvertSurfaceFormat(pixels.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+        if (!pixels || pixels->w <= 0 || pixels->h <= 0) return nullptr;
+        out = std::make_shared<BitmapData>(pixels->w, pixels->h, true, 0);
+        readPremultiplied(*pixels, out->_pixels.data());
+        return out;
+    } catch (const std::bad_alloc&) {
+        if (why) *why = "not enough memory";
+        return nullptr;
     }
-    return out;
 }
 
 bool BitmapData::savePng(const std::string& path, PngData data) const {
