@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/display/bitmap_data.hpp"
+#include "platform/internal/byte_order.hpp"
 #include "platform/internal/stored_png.hpp"
 
 namespace {
@@ -40,9 +41,7 @@ std::optional<std::vector<std::uint32_t>> read(const Bytes& file) {
     return ok ? std::optional(out) : std::nullopt;
 }
 
-std::uint32_t be32(const Bytes& b, std::size_t at) {
-    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
-}
+std::uint32_t be32(const Bytes& b, std::size_t at) { return platform::bytes::be32(b.data() + at); }
 
 void putBe32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));

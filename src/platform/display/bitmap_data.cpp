@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "core/int_conv.hpp"
 #include "platform/display/display_object.hpp"
@@ -235,9 +236,11 @@ std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path, std::s
         Surface pixels;
         std::shared_ptr<BitmapData> out;
         if (!ec && size <= kReadWhole) {
-            std::vector<unsigned char> file(static_cast<std::size_t>(size));
+            // Not zero-filled first: the read writes every byte.
+            const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(size));
+            const std::span<const unsigned char> file(bytes.get(), static_cast<std::size_t>(size));
             std::ifstream in(path, std::ios::binary);
-            if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size))) return nullptr;
+            if (!in.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(size))) return nullptr;
             const auto place = [&out](int w, int h) {
                 out = std::make_shared<BitmapData>(w, h, true, 0);
                 return out->_pixels.data();

@@ -35,12 +35,19 @@ struct Codec {
         savePng = reinterpret_cast<decltype(savePng)>(dlsym(library.get(), "IMG_SavePNG"));
         if (!loadRw || !loadPath || !savePng) missing = std::string("the image decoder is incomplete (") + kName + ")";
     }
-    bool usable() const { return missing.empty(); }
 };
 
 const Codec& codec() {
     static const Codec c;
     return c;
+}
+
+/// The codec, or null with why it cannot be had.
+const Codec* usable(std::string* why) {
+    const Codec& c = codec();
+    if (c.missing.empty()) return &c;
+    if (why) *why = c.missing;
+    return nullptr;
 }
 
 SDL_Surface* decoded(SDL_Surface* surface, std::string* why) {
@@ -51,30 +58,23 @@ SDL_Surface* decoded(SDL_Surface* surface, std::string* why) {
 }  // namespace
 
 SDL_Surface* load(const void* data, std::size_t size, std::string* why) {
-    const Codec& c = codec();
-    if (!c.usable()) {
-        if (why) *why = c.missing;
-        return nullptr;
-    }
+    const Codec* c = usable(why);
+    if (!c) return nullptr;
     if (size > INT_MAX) {
         if (why) *why = "the file is too large";
         return nullptr;
     }
-    return decoded(c.loadRw(SDL_RWFromConstMem(data, static_cast<int>(size)), 1), why);
+    return decoded(c->loadRw(SDL_RWFromConstMem(data, static_cast<int>(size)), 1), why);
 }
 
 SDL_Surface* loadFile(const std::string& path, std::string* why) {
-    const Codec& c = codec();
-    if (!c.usable()) {
-        if (why) *why = c.missing;
-        return nullptr;
-    }
-    return decoded(c.loadPath(path.c_str()), why);
+    const Codec* c = usable(why);
+    return c ? decoded(c->loadPath(path.c_str()), why) : nullptr;
 }
 
 bool savePng(SDL_Surface* surface, const std::string& path) {
-    const Codec& c = codec();
-    return c.usable() && surface && c.savePng(surface, path.c_str()) == 0;
+    const Codec* c = usable(nullptr);
+    return c && surface && c->savePng(surface, path.c_str()) == 0;
 }
 
 }  // namespace platform::image_codec

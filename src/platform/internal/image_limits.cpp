@@ -65,9 +65,7 @@ std::optional<ImageSize> declaredImageSize(const std::string& path) {
 
 std::optional<std::string> oversizedImage(const std::string& path) {
     const auto size = declaredImageSize(path);
-    if (!size || (size->width <= kMaxImageSide && size->height <= kMaxImageSide &&
-                  size->width * size->height <= kMaxImagePixels))
-        return std::nullopt;
+    if (!size || withinImageLimits(*size)) return std::nullopt;
     return "the image declares " + std::to_string(size->width) + "x" + std::to_string(size->height) +
            " pixels, more than the " + std::to_string(kMaxImageSide) + " per side and " +
            std::to_string(kMaxImagePixels) + " in all that are loaded";

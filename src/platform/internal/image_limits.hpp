@@ -19,6 +19,11 @@ struct ImageSize {
 /// or a header too short to say.
 std::optional<ImageSize> declaredImageSize(const std::string& path);
 
+/// True when a picture of that size may be loaded.
+constexpr bool withinImageLimits(ImageSize s) {
+    return s.width <= kMaxImageSide && s.height <= kMaxImageSide && s.width * s.height <= kMaxImagePixels;
+}
+
 /// Why the file is refused before decoding (its declared size is beyond the limits); none
 /// when it may be decoded.
 std::optional<std::string> oversizedImage(const std::string& path);

@@ -8,6 +8,7 @@
 
 #include "platform/display/premultiplied.hpp"
 #include "platform/internal/byte_order.hpp"
+#include "platform/internal/image_limits.hpp"
 
 namespace platform::png {
 
@@ -150,7 +151,7 @@ std::vector<unsigned char> stored(const std::uint32_t* argb, int width, int heig
     return out;
 }
 
-bool readStored(const std::vector<unsigned char>& file, const std::function<std::uint32_t*(int, int)>& place) {
+bool readStored(std::span<const unsigned char> file, const std::function<std::uint32_t*(int, int)>& place) {
     using bytes::be32;
     // Signature, IHDR (8-bit RGBA, deflate, no filter method, no interlace), IDAT.
     static constexpr unsigned char kRgba[5] = {8, 6, 0, 0, 0};
@@ -163,7 +164,7 @@ bool readStored(const std::vector<unsigned char>& file, const std::function<std:
     const std::uint32_t w = be32(ihdr + 8), h = be32(ihdr + 12);
     const unsigned char* idat = file.data() + kIdat;
     const std::size_t length = be32(idat);
-    if (w == 0 || h == 0 || w > (1u << 15) || h > (1u << 15) || std::memcmp(idat + 4, "IDAT", 4) != 0 ||
+    if (w == 0 || h == 0 || !withinImageLimits(ImageSize{w, h}) || std::memcmp(idat + 4, "IDAT", 4) != 0 ||
         length > file.size() - kIdat - 12 - 12)
         return false;
     // IEND right after the one IDAT.

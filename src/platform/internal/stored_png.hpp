@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace platform::png {
@@ -20,7 +21,7 @@ std::vector<unsigned char> stored(const std::uint32_t* argb, int width, int heig
 /// are checked (the IDAT's CRC is not: the Adler-32 covers its pixels). False for any
 /// other file, however valid, or a damaged one: the general loader reads those, and what
 /// `place` was given may then hold part of the picture.
-bool readStored(const std::vector<unsigned char>& file, const std::function<std::uint32_t*(int, int)>& place);
+bool readStored(std::span<const unsigned char> file, const std::function<std::uint32_t*(int, int)>& place);
 
 /// The CRC-32 that closes every PNG chunk, over its type and data.
 std::uint32_t crc32(const unsigned char* p, std::size_t n);
