@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,7 +127,7 @@ std::string describe(platform::Event& e) {
     } else if (auto* t = dynamic_cast<platform::TouchEvent*>(&e)) {
         s += " #" + n(t->touchPointID) + " " + n(t->stageX) + "," + n(t->stageY);
     } else if (auto* j = dynamic_cast<platform::JoystickEvent*>(&e)) {
-        s += " id" + n(j->id);
+        s += " #" + n(j->device) + " id" + n(j->id);
         if (e.type == platform::JoystickEvent::AXIS_MOVE) {
             for (double v : j->axis) s += " " + n(v);
         } else if (e.type == platform::JoystickEvent::HAT_MOVE || e.type == platform::JoystickEvent::BALL_MOVE) {
@@ -135,28 +137,74 @@ std::string describe(platform::Event& e) {
     return s;
 }
 
-TEST(SdlInputRealWindow, PushedEventsArriveAsThePlatformsEvents) {
-    platform::Lib::shutdown();
-    vantrel::ZOD::staticInit();
-    vantrel::utils::Input::staticInit();
-    platform::Lib::useBackend(std::make_unique<platform::SdlBackend>());
-    std::vector<std::string> seen;
-    std::int32_t pad = -1;
-    int frames = 0;
-    bool touchSupport = true;
-    platform::Lib::create(
-        [&] {
-            platform::Stage* stage = platform::Lib::current()->stage();
-            touchSupport = platform::Multitouch::supportsTouchEvents();
-            for (const char* type : {"keyDown", "keyUp", "mouseDown", "mouseUp", "click", "rightMouseDown",
-                                     "rightMouseUp", "middleMouseDown", "middleMouseUp", "mouseWheel", "touchBegin",
-                                     "touchMove", "touchEnd", "axisMove", "ballMove", "hatMove", "buttonDown",
-                                     "buttonUp"})
-                stage->addEventListener(type, [&](platform::Event& e) { seen.push_back(describe(e)); });
-            vantrel::ZOD::stage = stage;
-            vantrel::utils::Input::enable();
+using vantrel::utils::Input;
 
-            namespace push = sdl::push;
+// The real window with the dummy video driver: every input event on its stage is
+// recorded, start runs once the stage is up, script(n) at the n-th frame (the first
+// frame comes before the first look at SDL's queue, so what start posts arrives
+// after it), and the window closes at the given frame. Input's state is left to read.
+class SdlInputRealWindow : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+
+    void run(int lastFrame, const std::function<void()>& start, const std::function<void(int)>& script = {}) {
+        platform::Lib::useBackend(std::make_unique<platform::SdlBackend>());
+        int frames = 0;
+        platform::Lib::create(
+            [&] {
+                platform::Stage* stage = platform::Lib::current()->stage();
+                touchSupport = platform::Multitouch::supportsTouchEvents();
+                for (const char* type : {"keyDown", "keyUp", "mouseDown", "mouseUp", "click", "rightMouseDown",
+                                         "rightMouseUp", "middleMouseDown", "middleMouseUp", "mouseWheel",
+                                         "touchBegin", "touchMove", "touchEnd", "axisMove", "ballMove", "hatMove",
+                                         "buttonDown", "buttonUp"})
+                    stage->addEventListener(type, [this](platform::Event& e) { seen.push_back(describe(e)); });
+                vantrel::ZOD::stage = stage;
+                Input::enable();
+                sdl::push::allowBackgroundJoystickEvents();
+                start();
+                platform::Lib::current()->addEventListener(platform::Event::ENTER_FRAME, [&](platform::Event&) {
+                    ++frames;
+                    if (script) script(frames);
+                    if (frames == lastFrame) static_cast<platform::SdlBackend*>(platform::Lib::backend())->quit();
+                });
+            },
+            384, 640, 60, 0x333333, 0x88, "VELDRIM");
+    }
+
+    // The events seen whose description starts with prefix.
+    std::vector<std::string> seenOf(const std::string& prefix) const {
+        std::vector<std::string> out;
+        std::copy_if(seen.begin(), seen.end(), std::back_inserter(out),
+                     [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+        return out;
+    }
+
+    static std::vector<std::int32_t> padNumbers() {
+        std::vector<std::int32_t> out;
+        for (const auto& [number, pad] : Input::_joysticks) out.push_back(number);
+        return out;
+    }
+
+    std::vector<std::string> seen;
+    bool touchSupport = true;
+
+private:
+    static void reset() {
+        // Closing the joystick subsystem also takes the virtual controllers away.
+        platform::Lib::shutdown();
+        vantrel::ZOD::staticInit();
+        Input::staticInit();
+    }
+};
+
+TEST_F(SdlInputRealWindow, PushedEventsArriveAsThePlatformsEvents) {
+    namespace push = sdl::push;
+    std::int32_t pad = -1;
+    run(
+        4,
+        [&] {
             push::key(true, 'a');
             push::key(true, 'a', 0, true);  // the window's own repeat
             push::key(false, 'a');
@@ -179,21 +227,16 @@ TEST(SdlInputRealWindow, PushedEventsArriveAsThePlatformsEvents) {
             push::finger(1, 1234567890123LL, 0.25f, 0.5f);
             push::finger(2, 1234567890123LL, 0.25f, 0.5f);
             push::finger(1, 99, 0.1f, 0.1f);  // never went down: dropped
-            push::allowBackgroundJoystickEvents();
             pad = push::attachVirtualJoystick(2, 4, 1);
             push::joyAxis(pad, 1, -32768);
             push::joyButton(pad, 3, true);
             push::joyHat(pad, 0, sdl::kHatUp | sdl::kHatRight);
             push::joyBall(pad, 0, 3, -4);
-            platform::Lib::current()->addEventListener(platform::Event::ENTER_FRAME, [&](platform::Event&) {
-                ++frames;
-                // Moved by the device itself, once the pushed events are in: the first frame
-                // comes before the first look at the queue.
-                if (frames == 2) push::setVirtualAxis(pad, 0, 32767);
-                if (frames == 4) static_cast<platform::SdlBackend*>(platform::Lib::backend())->quit();
-            });
         },
-        384, 640, 60, 0x333333, 0x88, "VELDRIM");
+        [&](int frame) {
+            // Moved by the device itself, once the pushed events are in.
+            if (frame == 2) push::setVirtualAxis(pad, 0, 32767);
+        });
     ASSERT_GE(pad, 0);
     const std::vector<std::string> expected = {
         "keyDown 65/97",
@@ -216,18 +259,17 @@ TEST(SdlInputRealWindow, PushedEventsArriveAsThePlatformsEvents) {
         "touchBegin #0 192,160",
         "touchMove #0 96,320",
         "touchEnd #0 96,320",
-        "axisMove id1 0 -1",
-        "buttonDown id3",
-        "hatMove id0 1,-1",
-        "ballMove id0 3,-4",
+        "axisMove #0 id1 0 -1",
+        "buttonDown #0 id3",
+        "hatMove #0 id0 1,-1",
+        "ballMove #0 id0 3,-4",
     };
     ASSERT_GT(seen.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + expected.size()), expected);
     // Then the device's own move (SDL may first report the axes' resting values).
-    EXPECT_EQ(seen.back(), "axisMove id0 1 0");
+    EXPECT_EQ(seen.back(), "axisMove #0 id0 1 0");
     EXPECT_FALSE(touchSupport);  // the dummy driver has no touch device
 
-    using vantrel::utils::Input;
     EXPECT_EQ(Input::keyString, "aacA");
     EXPECT_EQ(Input::lastKey, Key::F1);
     EXPECT_TRUE(Input::check(Key::A));
@@ -235,14 +277,166 @@ TEST(SdlInputRealWindow, PushedEventsArriveAsThePlatformsEvents) {
     EXPECT_TRUE(Input::mouseDown);
     EXPECT_EQ(Input::get_mouseWheelDelta(), -1);
     EXPECT_EQ(Input::get_mouseFlashX(), 50);
-    EXPECT_EQ(Input::joystick(pad)->getAxis(0), 1);
-    EXPECT_TRUE(Input::joystick(pad)->pressed(3));
-    EXPECT_EQ(Input::joystick(pad)->hat.x, 1);
+    // The game sees the pad's number, not SDL's id for it.
+    EXPECT_EQ(padNumbers(), std::vector<std::int32_t>{0});
+    EXPECT_EQ(Input::joystick(0)->getAxis(0), 1);
+    EXPECT_TRUE(Input::joystick(0)->pressed(3));
+    EXPECT_EQ(Input::joystick(0)->hat.x, 1);
+}
 
-    sdl::push::detachVirtualJoystick(pad);
-    platform::Lib::shutdown();
-    vantrel::ZOD::staticInit();
-    Input::staticInit();
+TEST_F(SdlInputRealWindow, APadPluggedBackTakesItsNumberAgain) {
+    namespace push = sdl::push;
+    std::int32_t a = -1, b = -1, countedWhilePulled = -1;
+    const vantrel::utils::Joystick* before = nullptr;
+    run(
+        7,
+        [&] {
+            a = push::attachVirtualJoystick(2, 4, 0);
+            b = push::attachVirtualJoystick(2, 4, 0);
+        },
+        [&](int frame) {
+            if (frame == 2) {
+                push::setVirtualButton(a, 1, true);  // held when it is pulled
+                push::setVirtualAxis(a, 0, 32767);
+                push::setVirtualButton(b, 2, true);
+            }
+            if (frame == 3) {
+                before = Input::joystick(0).get();
+                push::detachVirtualJoystick(a);
+            }
+            if (frame == 4) {
+                countedWhilePulled = Input::get_joysticks();  // still inside its 3 seconds
+                a = push::attachVirtualJoystick(2, 4, 0);
+            }
+            if (frame == 5) {
+                push::setVirtualButton(a, 0, true);
+                push::setVirtualAxis(a, 1, -32768);
+            }
+        });
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(padNumbers(), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(countedWhilePulled, 2);
+    EXPECT_EQ(Input::get_joysticks(), 2);  // not 3 for 2 pads
+    const auto& pad = *Input::joystick(0);
+    EXPECT_EQ(&pad, before);  // back inside its 3 seconds: the same joystick goes on
+    EXPECT_TRUE(pad.pressed(0));
+    EXPECT_FALSE(pad.check(1));  // let go when it was pulled
+    EXPECT_EQ(pad.getAxis(1), -1);
+    EXPECT_EQ(pad.getAxis(0), 0);
+    EXPECT_TRUE(Input::joystick(1)->check(2));  // the other pad, untouched
+    EXPECT_EQ(seenOf("buttonUp"), std::vector<std::string>{"buttonUp #0 id1"});
+}
+
+TEST_F(SdlInputRealWindow, PadsPluggedAndPulledOverAndOverLeaveNoNumberOrButtonBehind) {
+    namespace push = sdl::push;
+    std::int32_t stays = -1, pad = -1;
+    run(
+        33,
+        [&] {
+            stays = push::attachVirtualJoystick(2, 4, 0);
+            push::joyButton(stays, 3, true);  // held all along
+        },
+        [&](int frame) {
+            const int cycle = (frame - 2) / 3, step = (frame - 2) % 3;
+            if (frame < 2 || cycle >= 10) return;
+            if (step == 0) pad = push::attachVirtualJoystick(2, 4, 0);
+            if (step == 1) {
+                // Half the presses SDL sees itself; the others it never saw, so it does not
+                // let go of them when the pad goes.
+                if (cycle % 2 == 0) push::setVirtualButton(pad, cycle % 4, true);
+                else push::joyButton(pad, cycle % 4, true);
+                push::setVirtualAxis(pad, 0, -32768);
+            }
+            if (step == 2) push::detachVirtualJoystick(pad);
+        });
+    ASSERT_GE(stays, 0);
+    EXPECT_EQ(padNumbers(), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(seenOf("buttonDown #1").size(), 10u);
+    EXPECT_EQ(seenOf("buttonUp #1").size(), 10u);
+    EXPECT_EQ(seenOf("buttonDown #0"), std::vector<std::string>{"buttonDown #0 id3"});
+    EXPECT_TRUE(seenOf("buttonUp #0").empty());
+    EXPECT_TRUE(Input::joystick(0)->check(3));
+    EXPECT_FALSE(Input::joystick(1)->check());
+}
+
+TEST_F(SdlInputRealWindow, EventsOfADeviceNeverOpenedAreDropped) {
+    namespace push = sdl::push;
+    constexpr std::int32_t stray = 123456;
+    std::int32_t pad = -1, later = -1;
+    run(
+        5,
+        [&] {
+            pad = push::attachVirtualJoystick(2, 4, 1);
+            push::joyDevice(true, 99);      // no device at that index
+            push::joyDevice(false, stray);  // never plugged in
+            push::joyAxis(stray, 0, 32767);
+            push::joyBall(stray, 0, 3, 3);
+            push::joyHat(stray, 0, sdl::kHatUp);
+            push::joyButton(stray, 1, true);
+            push::joyButton(stray, 1, false);
+            push::joyButton(pad, 2, true);
+        },
+        [&](int frame) {
+            if (frame == 2) later = push::attachVirtualJoystick(2, 4, 1);
+            if (frame == 3) push::joyButton(later, 0, true);
+        });
+    ASSERT_GE(pad, 0);
+    ASSERT_GE(later, 0);
+    EXPECT_EQ(seenOf("buttonDown"), (std::vector<std::string>{"buttonDown #0 id2", "buttonDown #1 id0"}));
+    EXPECT_TRUE(seenOf("buttonUp").empty());
+    EXPECT_TRUE(seenOf("ballMove").empty());
+    EXPECT_TRUE(seenOf("hatMove").empty());
+    for (const auto& e : seen) EXPECT_EQ(e.find("#" + std::to_string(stray)), std::string::npos) << e;
+    EXPECT_EQ(padNumbers(), (std::vector<std::int32_t>{0, 1}));
+}
+
+TEST_F(SdlInputRealWindow, FingersOnTheStagesEdgesLandOnItsFirstAndLastPixels) {
+    namespace push = sdl::push;
+    run(3, [&] {
+        push::finger(0, 7, 0.0f, 0.0f);
+        push::finger(1, 7, 1.0f, 1.0f);
+        push::finger(1, 7, 1.0f, 0.0f);
+        push::finger(1, 7, 0.0f, 1.0f);
+        push::finger(1, 7, 1.5f, -0.5f);  // dragged off the window
+        push::finger(2, 7, 0.0f, 1.0f);
+    });
+    const std::vector<std::string> expected = {"touchBegin #0 0,0",   "touchMove #0 383,639", "touchMove #0 383,0",
+                                               "touchMove #0 0,639", "touchMove #0 383,0",   "touchEnd #0 0,639"};
+    EXPECT_EQ(seenOf("touch"), expected);
+}
+
+TEST(SdlInputValues, FingerPositionsByVideoDriver) {
+    struct Case {
+        const char* driver;
+        double normalised;
+        int size;
+        double position;
+    };
+    const Case cases[] = {
+        // X11 divides by the size less one, KMS and evdev by the touch screen's range.
+        {"x11", 0, 384, 0},
+        {"x11", 1, 384, 383},
+        {"x11", 0.5, 384, 191.5},
+        {"KMSDRM", 1, 640, 639},
+        {"kmsdrm", 0.5, 641, 320},
+        {"evdev", 1, 384, 383},
+        // The others divide by the size: the far edge lies past the last pixel.
+        {"wayland", 0.5, 384, 192},
+        {"wayland", 382.5 / 384, 384, 382.5},
+        {"wayland", 1, 384, 383},
+        {"dummy", 1, 640, 639},
+        {"offscreen", 0.25, 640, 160},
+        {nullptr, 1, 384, 383},
+        // Off the window, and stages of one pixel or none.
+        {"x11", -0.25, 384, 0},
+        {"x11", 1.25, 384, 383},
+        {"x11", 0.5, 1, 0},
+        {"wayland", 0.5, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sdl::fingerPosition(c.normalised, c.size, c.driver), c.position)
+            << (c.driver ? c.driver : "none") << " " << c.normalised << " of " << c.size;
 }
 
 }  // namespace

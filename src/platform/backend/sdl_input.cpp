@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bitset>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
@@ -19,9 +21,19 @@
 namespace platform::sdl_input {
 namespace {
 
+// An opened controller. Games see its number, never SDL's instance id: SDL never reuses
+// those, so a controller plugged back in would come back as a new pad.
+struct Pad {
+    SDL_JoystickID instance;
+    SDL_Joystick* handle;
+    std::int32_t number;
+    // Buttons delivered down and not yet up, released when the pad goes.
+    std::bitset<256> held;
+};
+
 struct State {
     bool joystickUp = false;
-    std::map<SDL_JoystickID, SDL_Joystick*> joysticks;
+    std::vector<Pad> pads;
     // SDL finger ids are wide and arbitrary; fingers down get small ids, reused.
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, std::int32_t> fingers;
 };
@@ -29,6 +41,14 @@ struct State {
 State& state() {
     static State s;
     return s;
+}
+
+// The lowest number no entry holds: fingers and pads are numbered as players count them.
+template <class Entries, class NumberOf>
+std::int32_t lowestFreeNumber(const Entries& entries, NumberOf numberOf) {
+    std::int32_t n = 0;
+    while (std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return numberOf(e) == n; })) ++n;
+    return n;
 }
 
 KeyModifiers modifiers(Uint16 mod) {
@@ -45,11 +65,7 @@ std::int32_t fingerId(const SDL_TouchFingerEvent& f, bool down) {
     auto it = fingers.find(key);
     if (it != fingers.end()) return it->second;
     if (!down) return -1;
-    std::int32_t id = 0;  // the lowest id no finger holds
-    for (bool taken = true; taken; ++id) {
-        taken = std::any_of(fingers.begin(), fingers.end(), [&](const auto& e) { return e.second == id; });
-        if (!taken) break;
-    }
+    const std::int32_t id = lowestFreeNumber(fingers, [](const auto& e) { return e.second; });
     fingers.emplace(key, id);
     return id;
 }
@@ -59,8 +75,9 @@ void deliverFinger(Runtime& rt, const SDL_TouchFingerEvent& f, std::uint32_t typ
     if (!stage) return;
     const std::int32_t id = fingerId(f, type == SDL_FINGERDOWN);
     if (id < 0) return;  // a finger that went down before we listened
-    const double x = static_cast<double>(f.x) * stage->stageWidth();
-    const double y = static_cast<double>(f.y) * stage->stageHeight();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const double x = fingerPosition(f.x, stage->stageWidth(), driver);
+    const double y = fingerPosition(f.y, stage->stageHeight(), driver);
     if (type == SDL_FINGERUP) state().fingers.erase(std::make_pair(f.touchId, f.fingerId));
     const char* t = type == SDL_FINGERDOWN   ? TouchEvent::TOUCH_BEGIN
                     : type == SDL_FINGERUP ? TouchEvent::TOUCH_END
@@ -68,28 +85,71 @@ void deliverFinger(Runtime& rt, const SDL_TouchFingerEvent& f, std::uint32_t typ
     InputDelivery::touch(rt, t, id, x, y);
 }
 
+Pad* padOf(SDL_JoystickID instance) {
+    auto& pads = state().pads;
+    auto it = std::find_if(pads.begin(), pads.end(), [&](const Pad& p) { return p.instance == instance; });
+    return it == pads.end() ? nullptr : &*it;
+}
+
 void openJoystick(int deviceIndex) {
-    auto& s = state();
-    if (s.joysticks.count(SDL_JoystickGetDeviceInstanceID(deviceIndex))) return;
-    if (SDL_Joystick* j = SDL_JoystickOpen(deviceIndex)) s.joysticks[SDL_JoystickInstanceID(j)] = j;
+    auto& pads = state().pads;
+    if (padOf(SDL_JoystickGetDeviceInstanceID(deviceIndex))) return;
+    SDL_Joystick* j = SDL_JoystickOpen(deviceIndex);
+    if (!j) return;  // gone again, or no device at that index
+    pads.push_back({SDL_JoystickInstanceID(j), j, lowestFreeNumber(pads, [](const Pad& p) { return p.number; }), {}});
 }
 
-void closeJoystick(SDL_JoystickID instance) {
-    auto& s = state();
-    auto it = s.joysticks.find(instance);
-    if (it == s.joysticks.end()) return;
-    SDL_JoystickClose(it->second);
-    s.joysticks.erase(it);
+void deliverButton(Runtime& rt, Pad& pad, int button, bool down) {
+    pad.held.set(static_cast<std::size_t>(button), down);
+    JoystickEvent e(down ? JoystickEvent::BUTTON_DOWN : JoystickEvent::BUTTON_UP, pad.number, button);
+    InputDelivery::joystick(rt, e);
 }
 
-void deliverAxis(Runtime& rt, const SDL_JoyAxisEvent& a) {
-    JoystickEvent e(JoystickEvent::AXIS_MOVE, a.which, a.axis);
-    SDL_Joystick* j = SDL_JoystickFromInstanceID(a.which);
-    const int n = j ? std::max(0, SDL_JoystickNumAxes(j)) : 0;
+// SDL itself lets go of the buttons of a pad pulled mid-press; whatever it did not (a
+// press it never saw) is let go here, so the number's next pad starts with none held.
+void closeJoystick(Runtime& rt, SDL_JoystickID instance) {
+    Pad* pad = padOf(instance);
+    if (!pad) return;
+    for (std::size_t b = 0; b < pad->held.size(); ++b)
+        if (pad->held.test(b)) deliverButton(rt, *pad, static_cast<int>(b), false);
+    SDL_JoystickClose(pad->handle);
+    auto& pads = state().pads;
+    pads.erase(pads.begin() + (pad - pads.data()));
+}
+
+void deliverAxis(Runtime& rt, const Pad& pad, const SDL_JoyAxisEvent& a) {
+    JoystickEvent e(JoystickEvent::AXIS_MOVE, pad.number, a.axis);
+    const int n = std::max(0, SDL_JoystickNumAxes(pad.handle));
     e.axis.resize(static_cast<std::size_t>(std::max(n, a.axis + 1)));
-    for (int i = 0; i < n; ++i) e.axis[static_cast<std::size_t>(i)] = axisValue(SDL_JoystickGetAxis(j, i));
+    for (int i = 0; i < n; ++i) e.axis[static_cast<std::size_t>(i)] = axisValue(SDL_JoystickGetAxis(pad.handle, i));
     e.axis[a.axis] = axisValue(a.value);
     InputDelivery::joystick(rt, e);
+}
+
+// Controller events other than plugging and pulling; those of a device never opened
+// (or already closed) are dropped.
+void deliverPadEvent(Runtime& rt, const SDL_Event& ev) {
+    Pad* pad = padOf(ev.jdevice.which);  // every controller event begins as the device events do
+    if (!pad) return;
+    switch (ev.type) {
+        case SDL_JOYAXISMOTION:
+            deliverAxis(rt, *pad, ev.jaxis);
+            break;
+        case SDL_JOYBALLMOTION: {
+            JoystickEvent e(JoystickEvent::BALL_MOVE, pad->number, ev.jball.ball, ev.jball.xrel, ev.jball.yrel);
+            InputDelivery::joystick(rt, e);
+            break;
+        }
+        case SDL_JOYHATMOTION: {
+            JoystickEvent e(JoystickEvent::HAT_MOVE, pad->number, ev.jhat.hat);
+            hatPosition(ev.jhat.value, e.x, e.y);
+            InputDelivery::joystick(rt, e);
+            break;
+        }
+        default:
+            deliverButton(rt, *pad, ev.jbutton.button, ev.type == SDL_JOYBUTTONDOWN);
+            break;
+    }
 }
 
 int mouseButtonIndex(Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_MIDDLE ? 1 : b == SDL_BUTTON_RIGHT ? 2 : -1; }
@@ -145,29 +205,15 @@ bool deliver(Runtime& rt, const SDL_Event& ev) {
             openJoystick(ev.jdevice.which);
             return true;
         case SDL_JOYDEVICEREMOVED:
-            closeJoystick(ev.jdevice.which);
+            closeJoystick(rt, ev.jdevice.which);
             return true;
         case SDL_JOYAXISMOTION:
-            deliverAxis(rt, ev.jaxis);
-            return true;
-        case SDL_JOYBALLMOTION: {
-            JoystickEvent e(JoystickEvent::BALL_MOVE, ev.jball.which, ev.jball.ball, ev.jball.xrel, ev.jball.yrel);
-            InputDelivery::joystick(rt, e);
-            return true;
-        }
-        case SDL_JOYHATMOTION: {
-            JoystickEvent e(JoystickEvent::HAT_MOVE, ev.jhat.which, ev.jhat.hat);
-            hatPosition(ev.jhat.value, e.x, e.y);
-            InputDelivery::joystick(rt, e);
-            return true;
-        }
+        case SDL_JOYBALLMOTION:
+        case SDL_JOYHATMOTION:
         case SDL_JOYBUTTONDOWN:
-        case SDL_JOYBUTTONUP: {
-            JoystickEvent e(ev.type == SDL_JOYBUTTONDOWN ? JoystickEvent::BUTTON_DOWN : JoystickEvent::BUTTON_UP,
-                            ev.jbutton.which, ev.jbutton.button);
-            InputDelivery::joystick(rt, e);
+        case SDL_JOYBUTTONUP:
+            deliverPadEvent(rt, ev);
             return true;
-        }
         default:
             return false;
     }
@@ -252,6 +298,20 @@ double axisValue(std::int32_t raw) {
     return raw < 0 ? raw / 32768.0 : raw / 32767.0;
 }
 
+double fingerPosition(double normalised, int size, const char* videoDriver) {
+    // X11 divides the window position by the size less one; KMS and the dummy driver with
+    // evdev input divide by the touch screen's range, whose ends are the screen's first
+    // and last pixels. The other drivers divide by the size.
+    constexpr const char* kToLastPixel[] = {"x11", "kmsdrm", "evdev"};
+    const bool toLastPixel =
+        videoDriver && std::any_of(std::begin(kToLastPixel), std::end(kToLastPixel),
+                                   [&](const char* d) { return SDL_strcasecmp(videoDriver, d) == 0; });
+    const double last = std::max(0, size - 1);
+    // A finger dragged off the window, or on a far edge that lies past the last pixel,
+    // reads as on the nearest pixel of the stage.
+    return std::clamp(normalised * (toLastPixel ? last : size), 0.0, last);
+}
+
 void hatPosition(int bits, double& x, double& y) {
     x = (bits & kHatRight) ? 1 : (bits & kHatLeft) ? -1 : 0;
     y = (bits & kHatDown) ? 1 : (bits & kHatUp) ? -1 : 0;
@@ -272,8 +332,8 @@ void open() {
 
 void close() {
     auto& s = state();
-    for (auto& [id, j] : s.joysticks) SDL_JoystickClose(j);
-    s.joysticks.clear();
+    for (const Pad& p : s.pads) SDL_JoystickClose(p.handle);
+    s.pads.clear();
     s.fingers.clear();
     if (s.joystickUp) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     s.joystickUp = false;
@@ -382,6 +442,13 @@ bool joyButton(std::int32_t instance, int button, bool down) {
     return post(e);
 }
 
+bool joyDevice(bool added, std::int32_t which) {
+    SDL_Event e{};
+    e.type = added ? SDL_JOYDEVICEADDED : SDL_JOYDEVICEREMOVED;
+    e.jdevice.which = which;
+    return post(e);
+}
+
 void allowBackgroundJoystickEvents() { SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1"); }
 
 std::int32_t attachVirtualJoystick(int axes, int buttons, int hats) {
@@ -401,7 +468,6 @@ bool setVirtualButton(std::int32_t instance, int button, bool down) {
 }
 
 void detachVirtualJoystick(std::int32_t instance) {
-    closeJoystick(instance);
     const int index = deviceIndexOf(instance);
     if (index >= 0) SDL_JoystickDetachVirtual(index);
 }

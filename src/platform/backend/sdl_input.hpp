@@ -13,7 +13,9 @@ class Runtime;
 namespace platform::sdl_input {
 
 /// Delivers one key, pointer, finger or joystick event to the runtime's stage; false for
-/// other events.
+/// other events. Controllers are numbered from 0 as they are opened, each taking the
+/// lowest number no attached controller holds; a pulled one frees its number at once
+/// (after letting go of its buttons). Events of a controller never opened are dropped.
 bool deliver(Runtime& runtime, const SDL_Event& event);
 
 /// The engine's key code of an SDL key code; 0 for a key without one. Keys that type a
@@ -24,6 +26,10 @@ std::int32_t keyCode(std::int32_t sdlKey);
 std::int32_t charCode(std::int32_t sdlKey, bool shift, bool capsLock);
 /// An axis position from -32768..32767 as -1..1.
 double axisValue(std::int32_t raw);
+/// A finger's position on a stage side of that size: SDL's 0 to 1 position, read the
+/// way that video driver made it, so that both ends land on the side's first and last
+/// pixels; a finger off the window reads as on the nearest of them.
+double fingerPosition(double normalised, int size, const char* videoDriver);
 /// A hat's direction bits (kHatUp...) as x and y of -1, 0 or 1, y growing downwards.
 void hatPosition(int bits, double& x, double& y);
 /// SDL's key code of a key name such as "A", "F1" or "Keypad 7"; 0 for an unknown name.
@@ -52,13 +58,18 @@ bool joyAxis(std::int32_t instance, int axis, int value);
 bool joyBall(std::int32_t instance, int ball, int dx, int dy);
 bool joyHat(std::int32_t instance, int hat, int bits);
 bool joyButton(std::int32_t instance, int button, bool down);
+/// A controller plugged in (by device index) or pulled (by instance id), as SDL says it.
+bool joyDevice(bool added, std::int32_t which);
 /// Controllers are heard while the window lacks focus (a window on a headless display
 /// never gets it).
 void allowBackgroundJoystickEvents();
-/// A virtual controller: its instance id, or -1 when SDL offers none.
+/// A virtual controller: its instance id, or -1 when SDL offers none. Controllers are
+/// named here by SDL's instance ids; the game sees only their numbers.
 std::int32_t attachVirtualJoystick(int axes, int buttons, int hats);
 bool setVirtualAxis(std::int32_t instance, int axis, int value);
 bool setVirtualButton(std::int32_t instance, int button, bool down);
+/// Pulls it as a real controller is pulled: SDL lets go of what it holds, then says it is
+/// gone.
 void detachVirtualJoystick(std::int32_t instance);
 }  // namespace push
 
