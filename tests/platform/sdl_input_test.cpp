@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/internal/input_delivery.hpp"
 #include "platform/internal/runtime.hpp"
 #include "platform/lib.hpp"
+#include "support/x_window.hpp"
 
 namespace {
 
@@ -404,6 +406,32 @@ TEST_F(SdlInputRealWindow, FingersOnTheStagesEdgesLandOnItsFirstAndLastPixels) {
     const std::vector<std::string> expected = {"touchBegin #0 0,0",   "touchMove #0 383,639", "touchMove #0 383,0",
                                                "touchMove #0 0,639", "touchMove #0 383,0",   "touchEnd #0 0,639"};
     EXPECT_EQ(seenOf("touch"), expected);
+}
+
+// Run by the next test inside xvfb-run: X11 scales a finger's position by the window's
+// size less one, so the middle of the window lies half a pixel before the stage's middle.
+TEST_F(SdlInputRealWindow, X11FingersInner) {
+    if (!std::getenv("VANTREL_X11_FINGERS")) GTEST_SKIP() << "run by SdlInputX11.FingersLandOnTheStagesPixels";
+    namespace push = sdl::push;
+    run(3, [&] {
+        push::finger(0, 7, 0.0f, 0.0f);
+        push::finger(1, 7, 1.0f, 1.0f);
+        push::finger(2, 7, 0.5f, 0.5f);
+    });
+    const std::vector<std::string> expected = {"touchBegin #0 0,0", "touchMove #0 383,639", "touchEnd #0 191,319"};
+    EXPECT_EQ(seenOf("touch"), expected);
+}
+
+TEST(SdlInputX11, FingersLandOnTheStagesPixels) {
+    if (std::system("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "needs xvfb-run";
+    // X11 brings in libdbus, whose process-wide state nothing here owns (see the game's
+    // real-window test): leaks are not looked for there.
+    const std::string log = x_window::runUnderXvfb(
+        "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy VANTREL_X11_FINGERS=1 ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0",
+        "SdlInputRealWindow.X11FingersInner");
+    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
+    EXPECT_NE(log.find("exit=0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SKIPPED"), std::string::npos) << log;
 }
 
 TEST(SdlInputValues, FingerPositionsByVideoDriver) {
