@@ -20,11 +20,14 @@ using Value = std::variant<std::monostate, bool, std::int32_t, double, std::stri
 
 /// One entry of a by-name member table. `stored` marks a plain field; otherwise it is a
 /// property whose setter runs on write. `set` may be null for a read-only member.
+/// `getWritten`, when set, reads the field that a property's setter stores into, where
+/// the getter reads something else (a position with the camera added).
 struct Member {
     std::string_view name;
     bool stored;
     Value (*get)(const Object&);
     void (*set)(Object&, const Value&);
+    Value (*getWritten)(const Object&) = nullptr;
 };
 
 struct ClassInfo {

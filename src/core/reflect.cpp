@@ -23,6 +23,12 @@ std::optional<Value> getStored(const Object& o, std::string_view name) {
     return m->get(o);
 }
 
+std::optional<Value> getAsWritten(const Object& o, const Member& m) {
+    if (m.getWritten) return m.getWritten(o);
+    if (!m.get) return std::nullopt;
+    return m.get(o);
+}
+
 bool set(Object& o, std::string_view name, const Value& v) {
     const Member* m = find(o, name);
     if (!m || !m->set) return false;

@@ -18,6 +18,10 @@ const Member* find(const Object& o, std::string_view name);
 std::optional<Value> get(const Object& o, std::string_view name);
 /// Stored fields only (getters are not called).
 std::optional<Value> getStored(const Object& o, std::string_view name);
+/// What a write through the member leaves to be read back: the stored field where the
+/// member has one (a field, or the field behind a property), else the getter's value.
+/// Something to move from by writes, as a tween does.
+std::optional<Value> getAsWritten(const Object& o, const Member& m);
 /// Field store or setter; false when unknown or read-only (the write is ignored).
 bool set(Object& o, std::string_view name, const Value& v);
 
@@ -86,6 +90,17 @@ constexpr Member prop(std::string_view name) {
     return Member{name, false,
                   [](const Object& o) -> Value { return toValue<T>((static_cast<const C&>(o).*Get)()); },
                   [](Object& o, const Value& v) { (static_cast<CS&>(o).*Set)(fromValue<TS>(v)); }};
+}
+
+/// A property whose setter stores into `Field` while its getter may read something else:
+/// `prop<&Entity::get_x, &Entity::set_x, &Entity::x>("x")`.
+template <auto Get, auto Set, auto Field>
+constexpr Member prop(std::string_view name) {
+    using C = typename detail::MemberOf<decltype(Field)>::Class;
+    using T = typename detail::MemberOf<decltype(Field)>::Type;
+    Member m = prop<Get, Set>(name);
+    m.getWritten = [](const Object& o) -> Value { return toValue<T>(static_cast<const C&>(o).*Field); };
+    return m;
 }
 
 /// A read-only property.

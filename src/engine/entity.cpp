@@ -12,8 +12,8 @@ namespace {
 const Member kEntityMembers[] = {
     reflect::field<&Entity::visible>("visible"),
     reflect::field<&Entity::collidable>("collidable"),
-    reflect::prop<&Entity::get_x, &Entity::set_x>("x"),
-    reflect::prop<&Entity::get_y, &Entity::set_y>("y"),
+    reflect::prop<&Entity::get_x, &Entity::set_x, &Entity::x>("x"),
+    reflect::prop<&Entity::get_y, &Entity::set_y, &Entity::y>("y"),
     reflect::field<&Entity::followCamera>("followCamera"),
     reflect::field<&Entity::width>("width"),
     reflect::field<&Entity::height>("height"),

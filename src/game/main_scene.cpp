@@ -45,6 +45,7 @@ Univers* MainScene::current() const {
 
 void MainScene::begin() {
     Scene::begin();
+    windowResized();  // the size the first swipe reference is read at
     SoundManager::initSounds();
     addGraphic(background);
     arrUnivers.clear();
@@ -108,6 +109,9 @@ void MainScene::update() {
 
     const std::int32_t px = get_mouseX();
     const std::int32_t py = get_mouseY();
+    // A resize rescales the screen and so moves the pointer's scene position with no
+    // input: the new position is the swipe's reference, and no flick is read into it.
+    if (windowResized()) oldY = py;
     if (!G::ISZOOMING) {
         if (Input::mousePressed) {
             oldY = py;
@@ -130,6 +134,13 @@ void MainScene::update() {
     }
     if (Input::mousePressed) touch(px, py);
     if (Input::mouseUp) oldY = py;
+}
+
+bool MainScene::windowResized() {
+    if (ZOD::windowWidth == _windowWidth && ZOD::windowHeight == _windowHeight) return false;
+    _windowWidth = ZOD::windowWidth;
+    _windowHeight = ZOD::windowHeight;
+    return true;
 }
 
 void MainScene::next(std::int32_t cur, std::int32_t target) {

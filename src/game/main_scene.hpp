@@ -51,6 +51,9 @@ public:
     Univers* current() const;
 
 private:
+    /// True when the window's size changed since the last call (or since begin).
+    bool windowResized();
+    std::int32_t _windowWidth = 0, _windowHeight = 0;
     /// Hides universe cur and queues the swap for universe to, which appears from fromScale.
     void replace(std::int32_t cur, std::int32_t to, double fromScale);
     /// Expires with the scene: callbacks of the tween library that outlive it do nothing.

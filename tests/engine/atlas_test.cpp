@@ -277,22 +277,28 @@ TEST_F(AtlasRegionTest, RotatedRegionsTurnTheirRecordsIntoTheirOwnBox) {
 
 TEST_F(AtlasRegionTest, ClipCutsToTheRegionAndRegistersANewTile) {
     struct Case {
+        bool rotated;
         Rectangle clip, registered;
     };
+    // The region: 64 × 32 at (128, 0) in the sheet; stored rotated, it shows a 32 × 64
+    // picture, and a clip of the picture maps to the sheet turned: x = 64 - y - h, y = x.
     const std::vector<Case> cases = {
-        {Rectangle(0, 0, 500, 500), Rectangle(128, 0, 64, 32)},
-        {Rectangle(70, 40, 10, 10), Rectangle(198, 40, 0, 0)},
-        {Rectangle(4, 8, 16, 8), Rectangle(132, 8, 16, 8)},
-        {Rectangle(-5, -2, 10, 10), Rectangle(123, -2, 10, 10)},  // not clamped on the left and top
+        {false, Rectangle(0, 0, 500, 500), Rectangle(128, 0, 64, 32)},
+        {false, Rectangle(70, 40, 10, 10), Rectangle(198, 40, 0, 0)},
+        {false, Rectangle(4, 8, 16, 8), Rectangle(132, 8, 16, 8)},
+        {false, Rectangle(-5, -2, 10, 10), Rectangle(123, -2, 10, 10)},  // not clamped on the left and top
+        {true, Rectangle(0, 0, 500, 500), Rectangle(128, 0, 64, 32)},
+        {true, Rectangle(4, 8, 16, 8), Rectangle(176, 4, 8, 16)},
+        {true, Rectangle(30, 60, 10, 10), Rectangle(128, 30, 4, 2)},  // cut to the shown 32 × 64
     };
-    region->rotated = true;
     for (const Case& c : cases) {
+        region->rotated = c.rotated;
         Rectangle clip = c.clip;
         const AtlasRegionPtr r = region->clip(clip);
         EXPECT_EQ(clip, c.clip);  // the caller's rectangle is left alone
         EXPECT_EQ(tileRect(*r), c.registered);
         EXPECT_EQ(r->_parent, region->_parent);
-        EXPECT_FALSE(r->rotated);
+        EXPECT_EQ(r->rotated, c.rotated) << "a part of a turned picture is stored turned too";
     }
     EXPECT_EQ(region->_parent->_refCount, 1);
 }

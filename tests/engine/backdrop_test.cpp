@@ -15,6 +15,7 @@
 #include "engine/graphics/atlas/atlas.hpp"
 #include "engine/graphics/atlas/atlas_data.hpp"
 #include "engine/graphics/atlas/atlas_region.hpp"
+#include "engine/graphics/atlas/texture_atlas.hpp"
 #include "engine/graphics/backdrop.hpp"
 #include "engine/scene.hpp"
 #include "engine/screen.hpp"
@@ -165,26 +166,59 @@ TEST_F(BackdropScene, HardwareModeDrawsAGridOfTilesFromTheWrappedOffset) {
     }
 }
 
-// The same backdrop and camera in both render modes: the window shows the same pixels.
-TEST_F(BackdropScene, BothRenderModesShowTheSamePicture) {
-    std::shared_ptr<platform::BitmapData> shots[2];
-    for (RenderMode mode : {RenderMode::BUFFER, RenderMode::HARDWARE}) {
+/// The texture as a sheet stores it turned: a quarter turn clockwise, 50 × 100.
+platform::BitmapDataPtr turnedTexture() {
+    auto upright = texture();
+    const int w = upright->width(), h = upright->height();
+    auto t = std::make_shared<platform::BitmapData>(h, w, true, 0);
+    for (int y = 0; y < w; ++y)
+        for (int x = 0; x < h; ++x) t->setPixel32(x, y, upright->getPixel32(y, h - 1 - x));
+    return t;
+}
+
+// The same picture and camera in both render modes: the window shows the same pixels.
+struct BackdropDifferential : BackdropScene {
+    /// The window after one frame of a backdrop of the mode, the camera at (263, 71).
+    std::shared_ptr<platform::BitmapData> shoot(RenderMode mode, const std::function<BackdropPtr()>& make) {
         start(mode);
         shown.reset();
-        auto backdrop = std::make_shared<Backdrop>(texture());
-        frame(backdrop, 263, 71);
+        frame(make(), 263, 71);
         const platform::BitmapData* window = platform::Runtime::instance().lastFrame();
-        ASSERT_TRUE(window);
-        shots[index(mode)] = window->clone();
+        return window ? window->clone() : nullptr;
     }
-    int differing = 0;
-    for (int y = 0; y < 640; ++y)
-        for (int x = 0; x < 384; ++x) differing += shots[0]->getPixel32(x, y) != shots[1]->getPixel32(x, y);
-    EXPECT_EQ(differing, 0);
-    EXPECT_EQ(hex(shots[1]->getPixel32(37, 29)), hex(kTop)) << "texture row 0 at 50 - 71 % 50, column 0 at 37";
-    EXPECT_EQ(hex(shots[1]->getPixel32(37, 30)), hex(kMark));
-    savePngOnFailure(*shots[0], "backdrop_buffer_mode");
-    savePngOnFailure(*shots[1], "backdrop_hardware_mode");
+    void expectSamePicture(const std::function<BackdropPtr()>& hardware, const std::string& name) {
+        auto buffer = shoot(RenderMode::BUFFER, [] { return std::make_shared<Backdrop>(texture()); });
+        auto tiles = shoot(RenderMode::HARDWARE, hardware);
+        ASSERT_TRUE(buffer && tiles);
+        int differing = 0;
+        for (int y = 0; y < 640; ++y)
+            for (int x = 0; x < 384; ++x) differing += buffer->getPixel32(x, y) != tiles->getPixel32(x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(hex(tiles->getPixel32(37, 29)), hex(kTop)) << "texture row 0 at 50 - 71 % 50, column 0 at 37";
+        EXPECT_EQ(hex(tiles->getPixel32(37, 30)), hex(kMark));
+        savePngOnFailure(*buffer, name + "_buffer_mode");
+        savePngOnFailure(*tiles, name + "_hardware_mode");
+    }
+};
+
+TEST_F(BackdropDifferential, BothRenderModesShowTheSamePicture) {
+    expectSamePicture([] { return std::make_shared<Backdrop>(texture()); }, "backdrop");
+}
+
+// A region stored turned in its sheet tiles by the size it shows, as the upright picture.
+TEST_F(BackdropDifferential, ARegionStoredTurnedTilesAsTheUprightPicture) {
+    std::shared_ptr<graphics::atlas::TextureAtlas> sheet;
+    expectSamePicture(
+        [&] {
+            sheet = std::make_shared<graphics::atlas::TextureAtlas>(turnedTexture());
+            auto region = sheet->defineRegion("turned", platform::Rectangle(0, 0, 50, 100));
+            region->rotated = true;
+            auto backdrop = std::make_shared<Backdrop>(region);
+            EXPECT_EQ(backdrop->textureWidth(), 100);
+            EXPECT_EQ(backdrop->textureHeight(), 50);
+            return backdrop;
+        },
+        "backdrop_turned");
 }
 
 TEST_F(BackdropScene, HardwareTilesCarryTheCanvasTintAndScaleButNoAngle) {

@@ -503,11 +503,10 @@ struct ImageScene : testing_support::OffscreenTest {
         // only); BUFFER mode shows the picture itself in the same places.
         const bool hardware = mode == RenderMode::HARDWARE;
         if (hardware) turnedSheet = std::make_shared<graphics::atlas::TextureAtlas>(turnedPicture());
-        auto turnedOrPlain = [&](const std::string& name) {
-            if (!hardware) return std::make_shared<Image>(picture(), nullptr, name);
-            auto region = turnedSheet->defineRegion(name, Rectangle(0, 0, 4, 6));
-            region->rotated = true;
-            return std::make_shared<Image>(region, nullptr, name);
+        auto turnedOrPlain = [&](const std::string& name, Rectangle* clip = nullptr) {
+            if (!hardware) return std::make_shared<Image>(picture(), clip, name);
+            turnedSheet->defineRegion(name, Rectangle(0, 0, 4, 6))->rotated = true;
+            return std::make_shared<Image>(turnedSheet, clip, name);
         };
         add(turnedOrPlain("r-upright"), 240, 20);
         auto centred = turnedOrPlain("r-centred");
@@ -521,6 +520,10 @@ struct ImageScene : testing_support::OffscreenTest {
         mirrored->centerOrigin();
         mirrored->set_flipped(true);
         add(mirrored, 300, 20);
+        // Clips are in the shown picture's coordinates, whichever way the sheet stores it.
+        Rectangle leftPart(0, 0, 3, 4), innerPart(2, 1, 3, 2);
+        add(turnedOrPlain("r-left", &leftPart), 240, 80);
+        add(turnedOrPlain("r-inner", &innerPart), 260, 80);
         backend->advance(17);
         backend->advance(17);
         const BitmapData* window = platform::Runtime::instance().lastFrame();
@@ -548,6 +551,12 @@ struct ImageScene : testing_support::OffscreenTest {
                 probes.push_back({268 + y, 62 - x, px(x, y)});
                 probes.push_back({297 + 5 - x, 18 + y, px(x, y)});
             }
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 3; ++x) probes.push_back({240 + x, 80 + y, px(x, y)});
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) probes.push_back({260 + x, 80 + y, px(2 + x, 1 + y)});
+        probes.push_back({243, 80, 0xFF333333});  // the left clip ends after three columns
+        probes.push_back({260, 82, 0xFF333333});  // the inner one after two rows
         probes.push_back({240, 19, 0xFF333333});
         probes.push_back({240, 24, 0xFF333333});
         probes.push_back({9, 20, 0xFF333333});

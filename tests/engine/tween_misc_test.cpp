@@ -6,6 +6,7 @@
 
 #include "core/reflect.hpp"
 #include "engine/engine.hpp"
+#include "engine/entity.hpp"
 #include "engine/tween.hpp"
 #include "engine/tweener.hpp"
 #include "engine/tweens/misc/alarm.hpp"
@@ -316,6 +317,24 @@ TEST_F(ZodTween, ChoosesItsTweenerAndAppliesTheOptions) {
         EXPECT_EQ(lines, c.atEnd);
         c.expectedTweener->clearTweens();
     }
+}
+
+// An entity that follows the camera reads x with the camera added but stores what it is
+// given: its tween starts from the stored x, so it moves smoothly from where it is.
+TEST_F(ZodTween, ACameraFollowingEntityMovesFromItsStoredPosition) {
+    ZOD::camera->setTo(100, 50);
+    auto e = std::make_shared<Entity>(10, 5);
+    e->followCamera = true;
+    ASSERT_EQ(e->get_x(), 110);
+    TweenValues to{{"x", 20}, {"y", 25}};
+    ZOD::tween(e, &to, 1);
+    step(*e, 0.5);
+    EXPECT_EQ(e->x, 15);
+    EXPECT_EQ(e->y, 15);
+    EXPECT_EQ(e->get_x(), 115);
+    step(*e, 0.5);
+    EXPECT_EQ(e->x, 20);
+    EXPECT_EQ(e->y, 25);
 }
 
 TEST_F(ZodTween, FailuresPassThroughAndAddNothing) {

@@ -379,6 +379,38 @@ TEST_F(GestureTest, TheGestureTable) {
              }
          },
          {1, false, -1, {BACK, ON}}},
+        // A forced resize rescales the screen: the resting pointer's scene y jumps from 600
+        // to 480 with no input, which is no flick.
+        {"22 a resize with the pointer resting is no swipe", {1, 2},
+         [](GestureTest& t) {
+             t.move(10, 600);
+             t.frames(2);
+             t.backend->resizeWindow(600, 800);
+             t.frames(3);
+             EXPECT_EQ(t.scene().oldY, 480);
+         },
+         {2, false, -1, {}}},
+        {"23 nor with the button held still", {1, 2},
+         [](GestureTest& t) {
+             t.pressAt(10, 600);
+             t.backend->resizeWindow(600, 800);
+             t.frames(3);
+             t.up();
+             t.frame();
+         },
+         {2, false, -1, {}}},
+        {"24 after a resize a real rise of 130 window px (104 scene px) returns", {1, 2},
+         [](GestureTest& t) {
+             t.move(10, 700);
+             t.frame();
+             t.backend->resizeWindow(600, 800);
+             t.frame();
+             t.move(10, 570);
+             t.frame();
+             EXPECT_TRUE(t.universe(2).isTweening);
+             ASSERT_TRUE(t.until([] { return G::CURRENTUNIVERS == 1; }));
+         },
+         {1, false, -1, {BACK}}},
     };
 
     for (const auto& row : rows) {

@@ -29,6 +29,7 @@ using utils::Input;
 namespace {
 
 constexpr double kEntityTabWidth = 100;
+constexpr double kTabCornerRadius = 20;
 constexpr std::int32_t kShift = 16, kControl = 17, kKeyA = 65;
 constexpr std::int32_t kRight = 39, kLeft = 37, kDown = 40, kUp = 38;
 
@@ -83,6 +84,21 @@ std::int32_t closeUpLeading(const platform::TextFormat& f, double pitch) {
     if (!font || !f.size) return 0;
     const platform::Font::Metrics m = font->metrics(*f.size, false, false);
     return std::min(0, static_cast<std::int32_t>(std::floor(pitch)) - (m.ascent + m.descent));
+}
+
+/// A text field's format (copied in) and box.
+void sizeText(platform::TextField& t, const platform::TextFormat& f, double width, double height) {
+    t.set_defaultTextFormat(f);
+    t.set_width(width);
+    t.set_height(height);
+}
+
+/// The dark panel behind the frame-rate read-out and the button bar: its rounded corners
+/// reach past the window's top and left edges, so only the lower right one shows.
+void drawPanel(Graphics& g, double width) {
+    g.clear();
+    g.beginFill(0x000000, 0.75);
+    g.drawRoundRect(-20, -20, width, 40, 40, 40);
 }
 
 platform::SpritePtr sprite() { return std::make_shared<platform::Sprite>(); }
@@ -197,69 +213,69 @@ void Console::enable(std::optional<TraceCapture> capture, std::int32_t key) {
 }
 
 void Console::buildLayout(bool wide) {
-    const double w = get_width(), h = get_height();
     _sprite->addChild(_back);
     _sprite->addChild(_entScreen);
     _entScreen->addChild(_entSelect);
+    layoutEntityCount();
+    layoutFrameRate(wide);
+    _sprite->addChild(_layerList);
+    layoutPhaseTimes(wide);
+    layoutMemory(wide);
+    layoutLog(wide);
+    layoutDebugRead();
+    layoutButtons();
+}
 
-    // Entity count, top right.
+// Top right.
+void Console::layoutEntityCount() {
     _sprite->addChild(_entRead);
     _entRead->addChild(_entReadText);
-    _entReadText->set_defaultTextFormat(format(16, 0xFFFFFF, "right"));
-    _entReadText->set_width(kEntityTabWidth);
-    _entReadText->set_height(20);
-    _entRead->x = w - _entReadText->get_width();
+    sizeText(*_entReadText, format(16, 0xFFFFFF, "right"), kEntityTabWidth, 20);
+    _entRead->x = get_width() - _entReadText->get_width();
     drawEntityTab();
+}
 
-    // Frame rate, top left.
+// Top left.
+void Console::layoutFrameRate(bool wide) {
     _sprite->addChild(_fpsRead);
     _fpsRead->addChild(_fpsReadText);
-    _fpsReadText->set_defaultTextFormat(format(16));
-    _fpsReadText->set_width(70);
-    _fpsReadText->set_height(20);
+    sizeText(*_fpsReadText, format(16), 70, 20);
     _fpsReadText->x = 2;
     _fpsReadText->y = 1;
-    Graphics& fg = _fpsRead->graphics();
-    fg.clear();
-    fg.beginFill(0x000000, 0.75);
-    fg.drawRoundRect(-20, -20, wide ? 340 : 180, 40, 40, 40);
+    drawPanel(_fpsRead->graphics(), wide ? 340 : 180);
+}
 
-    _sprite->addChild(_layerList);
-
-    // Phase times: built in both layouts, on screen only in the wide one.
+// Built in both layouts, on screen only in the wide one.
+void Console::layoutPhaseTimes(bool wide) {
     if (wide) _sprite->addChild(_fpsInfo);
     _fpsInfo->addChild(_fpsInfoText0);
     _fpsInfo->addChild(_fpsInfoText1);
-    for (auto& t : {_fpsInfoText0, _fpsInfoText1}) {
-        t->set_defaultTextFormat(format(8, 0xAAAAAA));
-        t->set_width(60);
-        t->set_height(20);
-    }
+    for (auto& t : {_fpsInfoText0, _fpsInfoText1}) sizeText(*t, format(8, 0xAAAAAA), 60, 20);
     _fpsInfo->x = 75;
     _fpsInfoText1->x = 60;
     _fpsInfo->set_width(_fpsInfoText0->get_width() + _fpsInfoText1->get_width());
+}
 
-    // Memory, inside the frame-rate panel.
+// Inside the frame-rate panel: after the phase times in the wide layout.
+void Console::layoutMemory(bool wide) {
     _fpsRead->addChild(_memReadText);
-    _memReadText->set_defaultTextFormat(format(16));
+    sizeText(*_memReadText, format(16), 110, 20);
     _memReadText->embedFonts = true;
-    _memReadText->set_width(110);
-    _memReadText->set_height(20);
     _memReadText->x = wide ? _fpsInfoText0->get_width() + _fpsInfo->x + _fpsInfoText1->get_width() + 5 : _fpsInfo->x + 9;
     _memReadText->y = 1;
+}
 
-    // Log.
+void Console::layoutLog(bool wide) {
+    const double h = get_height();
     _sprite->addChild(_logRead);
     _logRead->addChild(_logReadText0);
     _logRead->addChild(_logReadText1);
-    _logReadText0->set_defaultTextFormat(format(16, 0xFFFFFF));
+    sizeText(*_logReadText0, format(16, 0xFFFFFF), 80, 20);
     platform::TextFormat lines = wide ? format(16, 0xFFFFFF) : format(8, 0xFFFFFF);
     lines.leading = closeUpLeading(lines, wide ? kWideLinePitch : kNarrowLinePitch);
     _logReadText1->set_defaultTextFormat(lines);
     _logReadText0->selectable = false;
-    _logReadText0->set_width(80);
-    _logReadText0->set_height(20);
-    _logReadText1->set_width(w);
+    _logReadText1->set_width(get_width());
     _logReadText0->x = 2;
     _logReadText0->y = 3;
     _logReadText0->set_text("OUTPUT:");
@@ -268,40 +284,34 @@ void Console::buildLayout(bool wide) {
     _logBarGlobal = _logBar.clone();
     _logBarGlobal.y += 40;
     _logLines = static_cast<std::int32_t>(_logHeight / (wide ? kWideLinePitch : kNarrowLinePitch));
+}
 
-    // Debug read-out, bottom left.
+// Bottom left.
+void Console::layoutDebugRead() {
+    const double h = get_height();
     _sprite->addChild(_debRead);
     _debRead->addChild(_debReadText0);
     _debRead->addChild(_debReadText1);
-    _debReadText0->set_defaultTextFormat(format(16, 0xFFFFFF));
-    _debReadText1->set_defaultTextFormat(format(8, 0xFFFFFF));
+    sizeText(*_debReadText0, format(16, 0xFFFFFF), 80, 20);
+    sizeText(*_debReadText1, format(8, 0xFFFFFF), 160, std::trunc(h * 0.25));
     _debReadText0->selectable = false;
-    _debReadText0->set_width(80);
-    _debReadText0->set_height(20);
-    _debReadText1->set_width(160);
-    _debReadText1->set_height(std::trunc(h * 0.25));
     _debReadText0->x = 2;
     _debReadText0->y = 3;
     _debReadText1->x = 2;
     _debReadText1->y = 24;
     _debReadText0->set_text("DEBUG:");
     _debRead->y = h - (_debReadText1->y + _debReadText1->get_height());
+}
 
-    // Button bar: each pair shares one place and works as one button.
+// Each pair shares one place and works as one button.
+void Console::layoutButtons() {
     _sprite->addChild(_butRead);
-    _butRead->addChild(_butDebug);
-    _butRead->addChild(_butOutput);
-    _butRead->addChild(_butPlay);
-    _butRead->addChild(_butPause);
-    _butRead->addChild(_butStep);
+    for (const auto& button : {_butDebug, _butOutput, _butPlay, _butPause, _butStep}) _butRead->addChild(button);
     _butPlay->x = 20;
     _butPause->x = 20;
     _butStep->x = 40;
     updateButtons();
-    Graphics& bg = _butRead->graphics();
-    bg.clear();
-    bg.beginFill(0x000000, 0.75);
-    bg.drawRoundRect(-20, -20, 100, 40, 40, 40);
+    drawPanel(_butRead->graphics(), 100);
 }
 
 void Console::onResize() {
@@ -370,6 +380,8 @@ bool Console::set_paused(bool v) {
         if (_debug) set_debug(true);
         else updateLog();
     } else {
+        // A gesture the toggle key cut short must not come back at the next pause.
+        endGestures();
         _debRead->visible = false;
         _logRead->visible = true;
         updateLog();
@@ -378,6 +390,11 @@ bool Console::set_paused(bool v) {
         SELECT_LIST.clear();
     }
     return _paused;
+}
+
+void Console::endGestures() {
+    _selecting = _dragging = _panning = _scrolling = false;
+    _entSelect->graphics().clear();
 }
 
 bool Console::set_debug(bool v) {
@@ -430,7 +447,8 @@ void Console::update() {
 
     if (_paused && _debug) {
         const ScenePtr& scene = ZOD::get_scene();
-        updateEntityLists(scene && scene->get_count() != static_cast<std::int32_t>(ENTITY_LIST.size()));
+        updateEntityLists(scene && (scene->get_count() != static_cast<std::int32_t>(ENTITY_LIST.size()) ||
+                                    scene != _listedScene.lock()));
         if (engine && engine->paused) {
             if (Input::mousePressed) {
                 const std::int32_t mx = Input::get_mouseFlashX(), my = Input::get_mouseFlashY();
@@ -479,6 +497,7 @@ void Console::updateEntityLists(bool fetch) {
     const ScenePtr& scene = ZOD::get_scene();
     if (fetch) {
         ENTITY_LIST.clear();
+        _listedScene = scene;
         if (scene) scene->getAll(ENTITY_LIST);
         for (auto& [layer, count] : LAYER_LIST) count = 0;
     }
@@ -836,9 +855,10 @@ void Console::updateEntityCount() {
     if (_entReadText->get_text() == t) return;
     _entReadText->set_text(t);
     // A count too long for the 100-pixel tab widens it to the left rather than lose its
-    // end (up to the width of "0 Entities" the tab keeps its size).
+    // end (up to the width of "0 Entities" the tab keeps its size). The widened tab also
+    // takes the rounded corner's radius, so its first character stays off the corner.
     const double textWidth = std::ceil(_entReadText->get_textWidth());
-    const double fit = textWidth > kEntityTabWidth ? textWidth + 2 : kEntityTabWidth;
+    const double fit = textWidth > kEntityTabWidth ? textWidth + 2 + kTabCornerRadius : kEntityTabWidth;
     if (fit != _entReadText->boxWidth()) {
         _entReadText->set_width(fit);
         _entRead->x = get_width() - fit;
@@ -850,7 +870,7 @@ void Console::drawEntityTab() {
     Graphics& g = _entRead->graphics();
     g.clear();
     g.beginFill(0x000000, 0.5);
-    g.drawRoundRect(0, -20, _entReadText->get_width() + 20, 40, 40, 40);
+    g.drawRoundRect(0, -20, _entReadText->get_width() + 20, 40, 2 * kTabCornerRadius, 2 * kTabCornerRadius);
 }
 
 }  // namespace vantrel::debug

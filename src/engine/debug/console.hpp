@@ -20,6 +20,7 @@
 
 namespace vantrel {
 class Entity;
+class Scene;
 struct PosInfos;
 }  // namespace vantrel
 
@@ -167,7 +168,17 @@ protected:
 private:
     /// Loads the six console bitmaps; false (and nothing assigned) when one is missing.
     bool loadBitmaps();
+    // The layout that enable builds, panel by panel.
     void buildLayout(bool wide);
+    void layoutEntityCount();
+    void layoutFrameRate(bool wide);
+    void layoutPhaseTimes(bool wide);
+    void layoutMemory(bool wide);
+    void layoutLog(bool wide);
+    void layoutDebugRead();
+    void layoutButtons();
+    /// Ends the pointer gestures of the paused view and clears the selection band.
+    void endGestures();
     bool isSelected(const Entity& e) const;
     /// Sets the text only when it differs, so an unchanged read-out is not laid out again.
     static void setText(platform::TextField& field, const std::string& text);
@@ -175,6 +186,9 @@ private:
     void drawEntityTab();
 
     std::string _scratch;  // reused text buffer for the per-step read-outs
+    /// The scene ENTITY_LIST was last fetched from: another scene is fetched again even
+    /// with the same entity count.
+    std::weak_ptr<Scene> _listedScene;
     bool _debReadWide = false;
 };
 

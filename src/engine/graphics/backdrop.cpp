@@ -18,8 +18,8 @@ struct Backdrop::Texture {
     platform::BitmapDataPtr bitmap;
     bool ownsRegion = false;
 
-    std::int32_t width() const { return region ? toInt32(region->get_width()) : bitmap->width(); }
-    std::int32_t height() const { return region ? toInt32(region->get_height()) : bitmap->height(); }
+    std::int32_t width() const { return region ? toInt32(region->shownWidth()) : bitmap->width(); }
+    std::int32_t height() const { return region ? toInt32(region->shownHeight()) : bitmap->height(); }
 };
 
 namespace {
@@ -92,8 +92,9 @@ void Backdrop::setAtlasRegion(const atlas::AtlasRegionPtr& region) {
     releaseOwnRegion();
     blit = false;
     _region = region;
-    _textWidth = region ? toInt32(region->get_width()) : 0;
-    _textHeight = region ? toInt32(region->get_height()) : 0;
+    // A region stored turned tiles by the size it shows, not by its sheet rectangle.
+    _textWidth = region ? toInt32(region->shownWidth()) : 0;
+    _textHeight = region ? toInt32(region->shownHeight()) : 0;
 }
 
 void Backdrop::wrap(const platform::Point& point, const platform::Point& camera) {

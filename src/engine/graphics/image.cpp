@@ -38,6 +38,11 @@ const Member kImageMembers[] = {
 
 bool hardwareMode() { return ZOD::get_renderMode() == RenderMode::HARDWARE; }
 
+/// The rectangle of the picture a region shows, in its own coordinates; clips are cut from it.
+platform::Rectangle shownRect(const atlas::AtlasRegion* region) {
+    return region ? platform::Rectangle(0, 0, region->shownWidth(), region->shownHeight()) : platform::Rectangle();
+}
+
 }  // namespace
 
 VANTREL_DEFINE_CLASS_MEMBERS(Image, Graphic, kImageMembers)
@@ -70,7 +75,7 @@ Image::Image(const ImageSource& source, platform::Rectangle* clipRect, const std
 
     if (_region) {
         blit = false;
-        _sourceRect = platform::Rectangle(0, 0, _region->get_width(), _region->get_height());
+        _sourceRect = shownRect(_region.get());
     } else if (_source) {
         blit = true;
         _sourceRect = _source->rect();
@@ -227,12 +232,12 @@ double Image::get_scaledWidth() const { return get_width() * scaleX * _scale; }
 
 std::int32_t Image::get_height() const {
     if (blit || !_region) return _buffer ? toInt32(_bufferRect.height) : 0;
-    return toInt32(_region->rotated ? _region->get_width() : _region->get_height());
+    return toInt32(_region->shownHeight());
 }
 
 std::int32_t Image::get_width() const {
     if (blit || !_region) return _buffer ? toInt32(_bufferRect.width) : 0;
-    return toInt32(_region->rotated ? _region->get_height() : _region->get_width());
+    return toInt32(_region->shownWidth());
 }
 
 void Image::centerOO() {
@@ -348,7 +353,7 @@ void Image::setBitmapSource(const platform::BitmapDataPtr& bitmap) {
 void Image::setAtlasRegion(const AtlasRegionPtr& region) {
     blit = false;
     _region = region;
-    _sourceRect = region ? platform::Rectangle(0, 0, region->get_width(), region->get_height()) : platform::Rectangle();
+    _sourceRect = shownRect(region.get());
 }
 
 void Image::staticInit() { _flips.clear(); }

@@ -205,6 +205,8 @@ TEST_F(ConsoleLog, ReadOutsShowFrameRatePhaseTimesAndEntities) {
     k.updateEntityCount();
     EXPECT_EQ(k._entReadText->get_text(), "12 Entities");
     EXPECT_LE(k._entReadText->get_textWidth() + 2, k._entReadText->get_width()) << "the count is never cut";
+    EXPECT_GE(k._entReadText->get_width() - k._entReadText->get_textWidth() - 2, 20)
+        << "the first character stays off the tab's rounded corner; text " << k._entReadText->get_textWidth();
     EXPECT_EQ(k._entRead->x, 384 - k._entReadText->get_width());
     const std::string mem = k._memReadText->get_text();
     EXPECT_TRUE(mem.size() > 2 && mem.substr(mem.size() - 2) == "MB" && mem.rfind("Mem", 0) != 0) << mem;

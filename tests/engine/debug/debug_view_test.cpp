@@ -237,6 +237,89 @@ TEST_F(DebugView, ShiftDragWithNothingSelectedPansAgainstThePointer) {
     EXPECT_FALSE(console()._panning);
 }
 
+// The toggle key pressed with the button still down resumes the game mid-gesture; the
+// button comes up while it runs. At the next pause, moving the pointer alone must move,
+// select and draw nothing: leaving the pause ended the gesture.
+struct CutGesture : DebugView {
+    void resumeMidGestureAndPauseAgain() {
+        toggle();
+        ASSERT_FALSE(console()._paused);
+        EXPECT_TRUE(shapes(*console()._entSelect).empty()) << "no band left over the running game";
+        release();
+        letGo(kShift);
+        toggle();
+        ASSERT_TRUE(console()._paused);
+        moveTo(200, 400);
+        moveTo(220, 430);
+    }
+};
+
+TEST_F(CutGesture, APanEndsWithThePause) {
+    pausedWithThree();
+    hold(kShift);
+    pressAt(300, 300);
+    moveTo(290, 295);
+    ASSERT_EQ(ZOD::camera->x, 10);
+    resumeMidGestureAndPauseAgain();
+    EXPECT_FALSE(console()._panning);
+    EXPECT_EQ(ZOD::camera->x, 10);
+    EXPECT_EQ(ZOD::camera->y, 5);
+    toggle();
+    frame();
+    EXPECT_EQ(ZOD::camera->x, 10) << "the game resumes with the camera where the pan left it";
+}
+
+TEST_F(CutGesture, ABandEndsWithThePause) {
+    pausedWithThree();
+    pressAt(40, 90);
+    moveTo(130, 130);
+    ASSERT_FALSE(shapes(*console()._entSelect).empty());
+    resumeMidGestureAndPauseAgain();
+    EXPECT_FALSE(console()._selecting);
+    EXPECT_TRUE(shapes(*console()._entSelect).empty()) << "no phantom band follows the pointer";
+    EXPECT_TRUE(selected().empty());
+}
+
+TEST_F(CutGesture, ADragEndsWithThePauseAndTheNextBandSelects) {
+    pausedWithThree();
+    drag(40, 90, 60, 110);
+    ASSERT_EQ(selected().size(), 1u);
+    hold(kShift);
+    pressAt(55, 105);
+    moveTo(65, 115);
+    ASSERT_EQ(a->x, 60);
+    resumeMidGestureAndPauseAgain();
+    EXPECT_FALSE(console()._dragging);
+    EXPECT_EQ(a->x, 60);
+    drag(40, 90, 130, 130);
+    EXPECT_EQ(selected().size(), 2u) << "the band selects what it covers";
+    EXPECT_TRUE(holds(selected(), a) && holds(selected(), b));
+}
+
+// The play button runs the game under the paused console; a switch there to a scene with
+// as many entities is still a new scene: its entities are listed, outlined and counted.
+TEST_F(DebugView, ASwitchToASceneOfTheSameCountIsListedAgain) {
+    pausedWithThree();
+    Console& k = console();
+    auto first = scene;
+    scene = std::make_shared<vantrel::Scene>();
+    std::vector<vantrel::EntityPtr> others;
+    for (double x : {60, 120, 180}) others.push_back(addProbe("o", x, 200, 20, 20, 5));
+    pressAt(k._butRead->x + 25, 5);
+    release();
+    ASSERT_FALSE(engine->paused);
+    ZOD::set_scene(scene);
+    frames(2);
+    ASSERT_EQ(ZOD::get_scene(), scene);
+    ASSERT_EQ(scene->get_count(), first->get_count());
+    EXPECT_EQ(k.ENTITY_LIST.size(), 3u);
+    EXPECT_EQ(k.SCREEN_LIST.size(), 3u);
+    for (const auto& o : others) EXPECT_TRUE(holds(k.ENTITY_LIST, o) && holds(k.SCREEN_LIST, o));
+    EXPECT_EQ(k.LAYER_LIST[5], 3);
+    EXPECT_EQ(k.LAYER_LIST[0], 0);
+    EXPECT_EQ(count(shapes(*k._entScreen), Op::Circle, 0xFF0000), 3);
+}
+
 TEST_F(DebugView, StepRunsExactlyOneUpdateAndOneRender) {
     pausedWithThree();
     Console& k = console();

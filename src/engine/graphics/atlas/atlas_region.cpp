@@ -62,13 +62,20 @@ void AtlasRegion::draw(double x, double y, std::int32_t layer, double scaleX, do
 AtlasRegionPtr AtlasRegion::clip(const platform::Rectangle& clipRect, const platform::Point* center) {
     if (!_parent) return nullptr;
     platform::Rectangle r(clipRect.x, clipRect.y, clipRect.width, clipRect.height);
-    if (r.x + r.width > get_width()) r.width = get_width() - r.x;
-    if (r.y + r.height > get_height()) r.height = get_height() - r.y;
+    if (r.x + r.width > shownWidth()) r.width = shownWidth() - r.x;
+    if (r.y + r.height > shownHeight()) r.height = shownHeight() - r.y;
     if (r.width < 0) r.width = 0;
     if (r.height < 0) r.height = 0;
+    if (rotated) {
+        // The picture's column x is the sheet's row x; its row y the sheet's column
+        // (height - 1 - y), so the part's bottom row is its leftmost column in the sheet.
+        r = platform::Rectangle(shownHeight() - r.y - r.height, r.x, r.height, r.width);
+    }
     r.x += _rect.x;
     r.y += _rect.y;
-    return _parent->createRegion(r, center);
+    AtlasRegionPtr part = _parent->createRegion(r, center);
+    part->rotated = rotated;
+    return part;
 }
 
 std::string AtlasRegion::toString() const {

@@ -27,14 +27,19 @@ public:
 
     virtual double get_height() const { return _rect.height; }
     virtual double get_width() const { return _rect.width; }
+    /// The size of the picture the region shows: its sheet rectangle turned back when
+    /// stored rotated.
+    double shownWidth() const { return rotated ? _rect.height : _rect.width; }
+    double shownHeight() const { return rotated ? _rect.width : _rect.height; }
     /// Releases one count of the atlas data (once).
     virtual void destroy();
     virtual void drawMatrix(double tx, double ty, double a, double b, double c, double d, std::int32_t layer,
                             double red = 1, double green = 1, double blue = 1, double alpha = 1);
     virtual void draw(double x, double y, std::int32_t layer, double scaleX = 1, double scaleY = 1, double angle = 0,
                       double red = 1, double green = 1, double blue = 1, double alpha = 1);
-    /// A new region (a new tile of the same sheet) for part of this one, in this one's
-    /// coordinates; width and height are cut to the region and never negative.
+    /// A new region (a new tile of the same sheet) for part of the picture this one
+    /// shows, in that picture's coordinates; width and height are cut to the picture and
+    /// never negative. Of a rotated region, the part is stored turned as well.
     virtual AtlasRegionPtr clip(const platform::Rectangle& clipRect, const platform::Point* center = nullptr);
     /// "[AtlasRegion <width>, <height> <tileIndex>]".
     std::string toString() const override;

@@ -23,7 +23,9 @@ void MultiVarTween::tween(const std::shared_ptr<Object>& object, const TweenValu
     if (!values) fail("Unsupported MultiVar properties container - use Object containing key/value pairs.");
     for (const auto& [name, target] : values->fields) {
         const Member* member = object ? reflect::find(*object, name) : nullptr;
-        const double from = member && member->get ? reflect::toNumber(member->get(*object)) : 0;
+        // From what the writes store, so an entity that adds the camera to its x when
+        // read still moves smoothly from where it is.
+        const double from = member ? reflect::toNumber(reflect::getAsWritten(*object, *member)) : 0;
         if (std::isnan(from)) fail("The property \"" + name + "\" is not numeric.");
         _vars.push_back(name);
         _start.push_back(from);

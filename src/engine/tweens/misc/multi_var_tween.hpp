@@ -30,8 +30,10 @@ public:
     explicit MultiVarTween(platform::Listener complete = {}, TweenType type = TweenType::Persist);
 
     void update() override;
-    /// Records each field's start and range and starts. A name the object lacks (or a
-    /// null object) reads as 0 and is never written. A null `values` fails with
+    /// Records each field's start and range and starts. The start is what the field's
+    /// writes store (the stored field behind a property that has one, else the value
+    /// read through the property). A name the object lacks (or a null object) reads as
+    /// 0 and is never written. A null `values` fails with
     /// "Unsupported MultiVar properties container - use Object containing key/value pairs.";
     /// a field reading NaN fails with `The property "<name>" is not numeric.`, keeping the
     /// fields recorded before it and leaving the tween unstarted.
