@@ -81,7 +81,8 @@ TEST(StartupDeath, AFailureAtTheEntryIsShownAndExitsWithStatusOne) {
     } rows[] = {
         {"no-such-driver", nullptr, "Error: Cannot open the window: a display is needed"},
         {nullptr, nullptr, "Error: Cannot open the window: a display is needed \\(DISPLAY is not set;"},
-        {nullptr, ":97", "Error: Cannot open the window: a display is needed \\(the display DISPLAY=:97 cannot be opened"},
+        {nullptr, ":97",
+         "Error: Cannot open the window: a display is needed \\(the display DISPLAY=:97 cannot be opened"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.message);

@@ -227,7 +227,9 @@ SDL_RWops* reader(const RegularFile& file) {
     rw->size = [](SDL_RWops* ops) { return static_cast<Sint64>(at(ops)->file->size()); };
     rw->seek = [](SDL_RWops* ops, Sint64 offset, int whence) -> Sint64 {
         At& a = *at(ops);
-        const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? a.offset : static_cast<Sint64>(a.file->size());
+        const Sint64 base = whence == RW_SEEK_SET   ? 0
+                            : whence == RW_SEEK_CUR ? a.offset
+                                                    : static_cast<Sint64>(a.file->size());
         if (base + offset < 0) return SDL_SetError("cannot seek before the start of the file");
         return a.offset = base + offset;
     };

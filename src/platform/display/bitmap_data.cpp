@@ -225,7 +225,8 @@ std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path, std::s
     const auto file = RegularFile::open(path, why);
     if (!file) return nullptr;
     if (file->size() > static_cast<std::uint64_t>(kMaxImageFileBytes)) {
-        if (why) *why = "the file holds " + std::to_string(file->size()) + " bytes, more than any picture that is loaded";
+        if (why)
+            *why = "the file holds " + std::to_string(file->size()) + " bytes, more than any picture that is loaded";
         return nullptr;
     }
     // Out of memory for a picture within the limits: no picture, as for a broken file.

@@ -35,12 +35,13 @@ std::string lookalike(Bytes file) {
     };
     for (const auto& k : kKnown)
         if (startsWith(file, k.at, k.magic)) return std::string("it starts like ") + k.name;
-    if (file.size() >= 3 && file[0] == 'P' && file[1] >= '1' && file[1] <= '7' && file[2] && std::strchr(" \t\r\n", file[2]))
+    const auto blank = [](unsigned char c) { return c && std::strchr(" \t\r\n", c); };
+    if (file.size() >= 3 && file[0] == 'P' && file[1] >= '1' && file[1] <= '7' && blank(file[2]))
         return "it starts like a PNM";
     if (file.size() >= 2 && file[0] == 0x0A && file[1] <= 5) return "it starts like a PCX";
     // SVG and other XML: markup, after a byte-order mark and blanks.
     std::size_t at = startsWith(file, 0, "\xEF\xBB\xBF") ? 3 : 0;
-    while (at < file.size() && at < 256 && file[at] && std::strchr(" \t\r\n", file[at])) ++at;
+    while (at < file.size() && at < 256 && blank(file[at])) ++at;
     if (at < file.size() && file[at] == '<') return "it starts like an SVG or other XML";
     std::string first = "its first bytes are";
     for (std::size_t i = 0; i < file.size() && i < 4; ++i) {
@@ -113,7 +114,9 @@ std::optional<JpegFrame> jpegFrame(Bytes file, std::string* why) {
     }
 }
 
-std::string declares(ImageSize s) { return "the image declares " + std::to_string(s.width) + "x" + std::to_string(s.height) + " pixels"; }
+std::string declares(ImageSize s) {
+    return "the image declares " + std::to_string(s.width) + "x" + std::to_string(s.height) + " pixels";
+}
 
 }  // namespace
 
