@@ -62,7 +62,7 @@ void ApplicationMain::teardown() {
     Lib::shutdown();
     SoundManager::staticInit();
     vantrel::Sfx::staticInit();
-    platform::Sound::awaitDecoding();
+    platform::Sound::stopDecoding();
     vantrel::ZOD::staticInit();
     platform::Assets::reset();
 }

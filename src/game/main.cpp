@@ -1,3 +1,8 @@
 #include "game/application_main.hpp"
+#include "platform/lib.hpp"
 
-int main() { return ApplicationMain::run(); }
+int main() {
+    // First: a signal in the very first milliseconds is a quit like any later one.
+    platform::Lib::quitOnSignals();
+    return ApplicationMain::run();
+}

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <unordered_map>
 
 #include "platform/audio/sound.hpp"
+#include "platform/internal/regular_file.hpp"
 #include "platform/system.hpp"
 
 namespace platform {
@@ -23,6 +23,15 @@ struct State {
 State& state() {
     static State s;
     return s;
+}
+
+/// The whole of a regular file; none with the reason in *why.
+std::optional<std::string> readFile(const std::string& path, std::string* why) {
+    const auto file = RegularFile::open(path, why);
+    if (!file) return std::nullopt;
+    auto bytes = file->readAll();
+    if (!bytes && why) *why = "cannot read the file";
+    return bytes;
 }
 
 std::optional<AssetKind> kindOf(const std::string& word) {
@@ -50,11 +59,13 @@ void load() {
         }
     }
     std::filesystem::path dir(root);
-    std::ifstream in(dir / "manifest");
-    if (!in) {
-        Assets::diagnose("cannot read the manifest in " + root);
+    std::string why;
+    const auto text = readFile((dir / "manifest").string(), &why);
+    if (!text) {
+        Assets::diagnose("cannot read the manifest in " + root + ": " + why);
         return;
     }
+    std::istringstream in(*text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -118,14 +129,10 @@ std::optional<std::string> Assets::getText(const std::string& id) {
         diagnose("no text asset \"" + id + "\"");
         return std::nullopt;
     }
-    std::ifstream in(entry->path, std::ios::binary);
-    if (!in) {
-        diagnose("cannot read the text \"" + id + "\" from " + entry->path);
-        return std::nullopt;
-    }
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    std::string why;
+    auto text = readFile(entry->path, &why);
+    if (!text) diagnose("cannot read the text \"" + id + "\" from " + entry->path + ": " + why);
+    return text;
 }
 
 std::shared_ptr<Sound> Assets::getSound(const std::string& id, bool useCache) {

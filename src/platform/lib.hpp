@@ -36,8 +36,12 @@ public:
                            const std::string& version);
     static const PackageInfo& package();
 
+    /// From now on SIGTERM and SIGINT end the application as closing its window does, also
+    /// before the window exists (the program's first statement calls this).
+    static void quitOnSignals();
     /// Opens the window, calls onReady once its stage exists, then runs the loop until the
-    /// application ends. A window that cannot be opened is a Failure.
+    /// application ends. A window that cannot be opened is a Failure. A quit signal that
+    /// came first ends it before the window opens.
     static void create(const std::function<void()>& onReady, int width, int height, double frameRate,
                        std::uint32_t color, int flags, const std::string& title, BitmapDataPtr icon = nullptr);
     /// The root display object (a sprite on the stage); null before create.

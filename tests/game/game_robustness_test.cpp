@@ -2,11 +2,13 @@
 // sound output, and long play.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "game/node_table.hpp"
@@ -73,26 +75,35 @@ TEST_F(GameRobustness, StartedFromAnotherDirectoryTheGameFindsItsAssets) {
     EXPECT_EQ(played("audio/fy.wav"), 1);
 }
 
-// A picture the game needs is missing, or declares a size no real picture has: the run
-// ends with status 1 and a message naming the file, never with a crash or a hang.
-TEST(GameRobustnessDeath, AMissingOrOversizedPictureEndsTheStartCleanlyNamingIt) {
+// A picture the game needs is missing, declares a size no real picture has, is in a
+// format the platform does not read, or is no regular file: the run ends with status 1 and
+// a message naming the file and why, never with a crash or a hang.
+TEST(GameRobustnessDeath, AMissingOrHostilePictureEndsTheStartCleanlyNamingIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Row {
         const char* file;
-        bool bomb;
+        std::function<void(const fs::path&)> put;  // none: the file is missing
         const char* reason;
     } rows[] = {
-        {"graphics/bg.png", false, ""},
-        {"graphics/backbutton.png", false, ""},
-        {"graphics/bg.png", true, "declares 30000x30000 pixels.*"},
+        {"graphics/bg.png", nullptr, "cannot open the file \\(No such file or directory\\).*"},
+        {"graphics/backbutton.png", nullptr, "cannot open the file.*"},
+        {"graphics/bg.png",
+         [](const fs::path& f) { image_fixtures::write(f, image_fixtures::pngHeader(30000, 30000)); },
+         "declares 30000x30000 pixels.*"},
+        {"graphics/bg.png",
+         [](const fs::path& f) { image_fixtures::write(f, std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)); },
+         "not a PNG or JPEG file \\(it starts like a GIF\\).*"},
+        {"graphics/bg.png", [](const fs::path& f) { mkfifo(f.c_str(), 0600); },
+         "cannot open the file \\(it is a named pipe, not a regular file\\).*"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.file);
         AssetCopy copy({r.file});
-        if (r.bomb) image_fixtures::write(copy.dir / r.file, image_fixtures::pngHeader(30000, 30000));
+        if (r.put) r.put(copy.dir / r.file);
         const std::string root = copy.dir.string();
         EXPECT_EXIT(
             {
+                alarm(60);  // a hang ends the case rather than never
                 game_kit::freshStatics();
                 auto& backend = testing_support::startOffscreen([root] {
                     platform::Assets::setRoot(root);

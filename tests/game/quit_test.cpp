@@ -1,6 +1,7 @@
-// The shipped program ended by a signal while it plays, as a desktop or a terminal ends
-// it: SDL turns SIGTERM and SIGINT into the quit event that closing the window also
-// sends. The one other place that waits on the real clock: every wait is a bounded poll.
+// The shipped program ended by a signal, as a desktop or a terminal ends it: from the
+// program's first statement on, SIGTERM and SIGINT are the quit that closing the window
+// also is. The one other place that waits on the real clock: every wait is a bounded poll.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,18 +17,12 @@
 #include <string>
 #include <thread>
 
+#include "support/x_window.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-bool poll(double seconds, const std::function<bool()>& ready) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return ready();
-}
+using x_window::poll;
 
 /// True once the process has a thread of that name prefix.
 bool hasThread(pid_t pid, const std::string& prefix) {
@@ -46,37 +41,117 @@ std::string slurp(const fs::path& file) {
     return out.str();
 }
 
-TEST(Quit, ASignalEndsThePlayingGameWithStatusZeroAndNothingOnStandardError) {
-    for (int sig : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
-        const fs::path err = fs::temp_directory_path() / ("veldrim-quit-" + std::to_string(getpid()) + ".txt");
-        const pid_t pid = fork();
+/// The shipped game, started from another folder with its standard error in a file.
+struct Game {
+    pid_t pid = -1;
+    fs::path err = fs::temp_directory_path() / ("veldrim-quit-" + std::to_string(getpid()) + ".txt");
+
+    /// Returns once the game's program has replaced the child (exec closed the pipe).
+    /// realDisplay: on the display DISPLAY names; otherwise SDL's dummy video driver.
+    void start(bool realDisplay) {
+        int exec[2];
+        ASSERT_EQ(pipe2(exec, O_CLOEXEC), 0);
+        pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             // A shell may have started the tests with SIGINT ignored; the game must see it.
             std::signal(SIGINT, SIG_DFL);
             if (!std::freopen(err.c_str(), "w", stderr) || chdir("/") != 0) _exit(126);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            if (realDisplay)
+                unsetenv("SDL_VIDEODRIVER");
+            else
+                setenv("SDL_VIDEODRIVER", "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // The program's own handlers end it, not SDL's (which the program also turns off).
+            setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+            // Under X11 SDL loads libdbus, whose process-wide state only dbus_shutdown frees
+            // and nothing of ours owns: the file names it, and nothing else.
+            setenv("LSAN_OPTIONS", "suppressions=" VANTREL_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
             execl(VANTREL_BIN_DIR "/veldrim", "veldrim", static_cast<char*>(nullptr));
             _exit(127);
         }
-        // The first sound opens SDL's output thread: the story has started.
-        const bool playing = poll(30, [&] { return hasThread(pid, "SDLAudio"); });
+        close(exec[1]);
+        char byte;
+        while (read(exec[0], &byte, 1) > 0) {
+        }
+        close(exec[0]);
+    }
+
+    /// Sends the signal and waits for the end; the wait status, or -1 when it had to be
+    /// killed.
+    int quit(int sig) {
         kill(pid, sig);
         int status = 0;
         if (!poll(30, [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the game did not end";
+            return -1;
         }
-        EXPECT_TRUE(playing) << "the game never played a sound";
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        // A sanitizer report, or any other complaint, would be here.
-        EXPECT_EQ(slurp(err), "");
-        fs::remove(err);
+        return status;
     }
+
+    ~Game() { fs::remove(err); }
+};
+
+/// Status 0 and nothing on standard error: no sanitizer report, no complaint.
+void expectOrderlyEnd(int status, const Game& game) {
+    ASSERT_NE(status, -1) << "the game did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(slurp(game.err), "");
+}
+
+void quitWhilePlaying(bool realDisplay) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        Game game;
+        game.start(realDisplay);
+        // The first sound opens SDL's output thread: the story has started.
+        EXPECT_TRUE(poll(30, [&] { return hasThread(game.pid, "SDLAudio"); })) << "the game never played a sound";
+        expectOrderlyEnd(game.quit(sig), game);
+    }
+}
+
+TEST(Quit, ASignalEndsThePlayingGameWithStatusZeroAndNothingOnStandardError) { quitWhilePlaying(false); }
+
+/// True once the process catches the signal: its handler is installed.
+bool catches(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1;
+    return false;
+}
+
+// Before the window exists, while SDL starts and the window opens: the same quit. The
+// milliseconds count from the program's first statement, which installs the handlers: the
+// dynamic loader's work before it, loading and linking the libraries, runs no code of the
+// program's.
+TEST(Quit, ASignalInTheFirstMillisecondsEndsTheStartWithStatusZero) {
+    for (int sig : {SIGTERM, SIGINT})
+        for (int ms : {0, 5, 20}) {
+            SCOPED_TRACE((sig == SIGTERM ? "SIGTERM at " : "SIGINT at ") + std::to_string(ms) + " ms");
+            Game game;
+            game.start(false);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!catches(game.pid, sig) && std::chrono::steady_clock::now() < end) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            expectOrderlyEnd(game.quit(sig), game);
+        }
+}
+
+TEST(QuitInner, UnderXvfb) {
+    if (!std::getenv("VELDRIM_QUIT_INNER")) GTEST_SKIP() << "run by Quit.UnderARealDisplay under xvfb-run";
+    quitWhilePlaying(true);
+}
+
+// As a player runs it: on an X display, where SDL brings in libdbus.
+TEST(Quit, UnderARealDisplayASignalEndsThePlayingGameTheSameWay) {
+    if (std::system("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "needs xvfb-run";
+    const std::string log = x_window::runUnderXvfb("VELDRIM_QUIT_INNER=1", "QuitInner.UnderXvfb");
+    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
+    EXPECT_NE(log.find("exit=0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SKIPPED"), std::string::npos) << log;
 }
 
 }  // namespace

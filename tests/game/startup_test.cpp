@@ -71,15 +71,34 @@ TEST_F(Startup, TheWindowRequest) {
     EXPECT_EQ(platform::Lib::package().company, "");
 }
 
+// Without a display the message names DISPLAY, which is what a user sets.
 TEST(StartupDeath, AFailureAtTheEntryIsShownAndExitsWithStatusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            platform::Lib::shutdown();
-            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-            std::exit(ApplicationMain::run());
-        },
-        ::testing::ExitedWithCode(1), "Error: Cannot open the window: a display is needed");
+    struct Row {
+        const char* driver;   // SDL_VIDEODRIVER, or none
+        const char* display;  // DISPLAY, or none
+        const char* message;
+    } rows[] = {
+        {"no-such-driver", nullptr, "Error: Cannot open the window: a display is needed"},
+        {nullptr, nullptr, "Error: Cannot open the window: a display is needed \\(DISPLAY is not set;"},
+        {nullptr, ":97",
+         "Error: Cannot open the window: a display is needed \\(the display DISPLAY=:97 cannot be opened"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.message);
+        EXPECT_EXIT(
+            {
+                platform::Lib::shutdown();
+                auto put = [](const char* name, const char* value) {
+                    value ? setenv(name, value, 1) : unsetenv(name);
+                };
+                put("SDL_VIDEODRIVER", r.driver);
+                put("DISPLAY", r.display);
+                unsetenv("WAYLAND_DISPLAY");
+                std::exit(ApplicationMain::run());
+            },
+            ::testing::ExitedWithCode(1), r.message);
+    }
 }
 
 /// A backend whose window cannot open, as on a machine without a display; what it was

@@ -9,6 +9,7 @@
 
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/sprite.hpp"
+#include "platform/internal/stored_png.hpp"
 #include "support/pixel_probe.hpp"
 
 namespace {
@@ -348,32 +349,46 @@ TEST(BitmapData, PngSaveAndLoadRoundTrip) {
     }
     std::filesystem::remove(path);
 
-    // A 24-bit BMP: three bytes a pixel, rows bottom-up and padded to four bytes.
-    const std::string bmp = (dir / "bitmap_data_bgr.bmp").string();
+    // An RGB PNG: three bytes a pixel, which the loader's surface keeps and the bitmap
+    // converts.
+    const std::string rgb = (dir / "bitmap_data_rgb.png").string();
     {
-        std::string s = "BM";
-        auto u32 = [&](std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+        std::string out("\x89PNG\r\n\x1a\n", 8);
+        auto be32 = [](std::string& s, std::uint32_t v) {
+            for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>(v >> shift));
         };
-        u32(54 + 16);
-        u32(0);
-        u32(54);
-        u32(40);
-        u32(2);  // width
-        u32(2);  // height, bottom-up
-        s += std::string("\x01\x00\x18\x00", 4);
-        s += std::string(24, '\0');
-        s += std::string("\x30\x20\x10\xFF\xFF\xFF\0\0", 8);  // bottom row: #102030, white
-        s += std::string("\x00\x00\xFF\x00\xFF\x00\0\0", 8);  // top row: red, green
-        std::ofstream(bmp, std::ios::binary) << s;
+        auto chunk = [&](const char* type, const std::string& data) {
+            be32(out, static_cast<std::uint32_t>(data.size()));
+            const std::string body = type + data;
+            out += body;
+            be32(out, platform::png::crc32(reinterpret_cast<const unsigned char*>(body.data()), body.size()));
+        };
+        std::string header;
+        be32(header, 2);
+        be32(header, 2);
+        header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+        // Rows unfiltered: red, green; #102030, white.
+        const std::string raw("\0\xFF\0\0\0\xFF\0\0\x10\x20\x30\xFF\xFF\xFF", 14);
+        std::uint32_t a = 1, b2 = 0;
+        for (unsigned char c : raw) {
+            a = (a + c) % 65521;
+            b2 = (b2 + a) % 65521;
+        }
+        std::string z("\x78\x01\x01\x0E\x00\xF1\xFF", 7);  // one stored block of 14 bytes
+        z += raw;
+        be32(z, b2 << 16 | a);
+        chunk("IHDR", header);
+        chunk("IDAT", z);
+        chunk("IEND", "");
+        std::ofstream(rgb, std::ios::binary) << out;
     }
-    auto bgr = BitmapData::fromFile(bmp);
+    auto bgr = BitmapData::fromFile(rgb);
     ASSERT_NE(bgr, nullptr);
     EXPECT_EQ(bgr->getPixel32(0, 0), 0xFFFF0000u);
     EXPECT_EQ(bgr->getPixel32(1, 0), 0xFF00FF00u);
     EXPECT_EQ(bgr->getPixel32(0, 1), 0xFF102030u);
     EXPECT_EQ(bgr->getPixel32(1, 1), 0xFFFFFFFFu);
-    std::filesystem::remove(bmp);
+    std::filesystem::remove(rgb);
 
     EXPECT_EQ(BitmapData::fromFile((dir / "no_such_image.png").string()), nullptr);
     const std::string junk = (dir / "not_an_image.png").string();

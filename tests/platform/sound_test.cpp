@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -210,6 +211,72 @@ TEST_F(SoundAssets, ATruncatedWavPlaysWhatItHoldsAndSaysSoOnce) {
     EXPECT_NEAR(sound->length(), 60, 0.1);
     EXPECT_EQ(lines(err), 1) << err;
     EXPECT_NE(err.find(file.string() + ": the WAV file is truncated"), std::string::npos) << err;
+}
+
+// A few bytes at an absurd rate are hours of audio at the mixer's: refused before their
+// samples are converted, sound or music, with one line; the floor itself still plays.
+TEST_F(SoundAssets, ARateBelowTheFloorOrALengthBeyondTheCapIsRefusedWithOneLine) {
+    using sound_fixtures::WavHeader;
+    WavHeader slow;  // 2.5 KB at 1 Hz
+    slow.rate = 1;
+    WavHeader longer;  // 31 minutes of 8-bit mono at 1000 Hz
+    longer.rate = 1000;
+    longer.channels = 1;
+    longer.bits = 8;
+    const std::string slowData(2500, '\x10'), longData(31 * 60 * 1000, '\x90');
+    struct Row {
+        const char* kind;
+        const char* id;
+        const WavHeader& header;
+        const std::string& data;
+        const char* fault;
+    } rows[] = {
+        {"sound", "audio/fy.wav", slow, slowData, "its sample rate is 1 Hz, below the 1000 Hz a sound may have"},
+        {"music", "audio/music.wav", slow, slowData, "its sample rate is 1 Hz, below the 1000 Hz"},
+        {"music", "audio/long.wav", longer, longData,
+         "it would last 31 minutes 0 s, more than the 30 minutes a sound may last"},
+    };
+    for (const Row& r : rows) {
+        std::ofstream(folder.file(r.id), std::ios::binary)
+            << sound_fixtures::wavBytes(sound_fixtures::honest(r.header, r.data.size()), r.data);
+        folder.list(r.kind, r.id);
+    }
+    folder.addWav("sound", "audio/floor.wav", 200, 1000, 1);
+    folder.install();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Assets::getSound(r.id), nullptr);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines(err), 1) << err;
+        EXPECT_NE(err.find(std::string(r.id) + ": " + r.fault), std::string::npos) << err;
+    }
+    auto floor = Assets::getSound("audio/floor.wav");
+    ASSERT_TRUE(floor);
+    EXPECT_NEAR(floor->length(), 200, 1);
+}
+
+// The program's teardown does not wait for a long music decode: it ends at its next run of
+// samples, silent and without a word.
+TEST_F(SoundAssets, AQuitDuringAMusicDecodeEndsItAtOnce) {
+    // 25 minutes at 8000 Hz: seconds of resampling to the mixer's rate.
+    folder.addWav("music", "audio/music.wav", 25 * 60 * 1000, 8000, 1);
+    folder.install();
+    ::testing::internal::CaptureStderr();
+    auto music = Assets::getSound("audio/music.wav");
+    ASSERT_TRUE(music);
+    const auto start = std::chrono::steady_clock::now();
+    Sound::stopDecoding();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(200));
+    EXPECT_EQ(music->length(), 0) << "stopped before its end, it stays silent";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    // Decoding goes on for what comes later.
+    folder.addWav("music", "audio/after.wav", 100);
+    folder.install();
+    auto after = Assets::getSound("audio/after.wav");
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(after->length(), 100, 1);
 }
 
 TEST_F(SoundAssets, DecodesMp3ThroughLibmpg123) {

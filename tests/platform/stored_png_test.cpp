@@ -121,6 +121,13 @@ TEST(StoredPng, RefusesEveryOtherLayoutAndDamage) {
              fixCrc(b, kIdat);
          },
          false},
+        {"a zlib header whose window size field is 15, which every decoder refuses",
+         [](Bytes& b) {
+             b[kIdat + 8] = 0xF8;  // a window of 2^23 bytes; deflate has at most 32 KB
+             b[kIdat + 8 + 1] = 0x00;  // the header's check bits right again
+             fixCrc(b, kIdat);
+         },
+         false},
         {"a chunk claiming more than the file", [](Bytes& b) { putBe32(b, kIdat, 0xFFFFFFF0u); }, false},
         {"one pixel too few",
          [](Bytes& b) {

@@ -4,11 +4,11 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +16,8 @@
 
 #include "platform/audio/audio_device.hpp"
 #include "platform/internal/byte_order.hpp"
+#include "platform/internal/quit_signal.hpp"
+#include "platform/internal/regular_file.hpp"
 
 namespace platform::audio {
 namespace {
@@ -34,7 +36,7 @@ using Opened = std::unique_ptr<SoundFile>;
 struct SdlFree {
     void operator()(void* p) const { SDL_free(p); }
 };
-/// Bytes allocated by SDL (or for it), so the converter may grow them in place.
+/// Bytes allocated by SDL (or for it), as SDL's WAV loader hands them over.
 using SdlBytes = std::unique_ptr<Uint8, SdlFree>;
 
 /// Grows the bytes to `room` (their contents kept, the rest left unfilled); false when
@@ -47,30 +49,87 @@ bool grow(SdlBytes& bytes, std::size_t room) {
     return true;
 }
 
-/// Samples of any SDL format, channel count and rate to the mixer's format, converted in
-/// `buffer` (grown to the room the converter needs) and copied out once. The whole
-/// buffer goes through one SDL_AudioCVT: SDL 2.26's audio stream keeps the resampler's
-/// tail back even after a flush, which would shorten every resampled sound.
+std::atomic<bool> stopping{false};
+
+/// Looked at between runs of samples: a quit signal ends a long decode at once too, so
+/// that a main thread waiting for it gets to the frame loop that ends.
+bool stopRequested() { return stopping.load(std::memory_order_relaxed) || quit_signal::requested(); }
+
+/// Why a decode ended early: the program is quitting.
+constexpr const char* kStopped = "decoding was stopped";
+
+/// Decoded frames at the mixer's rate of `frames` at `rate`.
+std::int64_t framesAtMixerRate(std::int64_t frames, std::int64_t rate) { return frames * kRate / rate; }
+
+/// Refuses a rate below the floor and a length beyond the cap, before anything of that
+/// length is allocated.
+bool withinSoundLimits(std::int64_t rate, std::int64_t frames, std::string* error) {
+    if (rate < kMinSoundRate)
+        return failed<bool>(error, "its sample rate is " + std::to_string(rate) + " Hz, below the " +
+                                       std::to_string(kMinSoundRate) + " Hz a sound may have");
+    const std::int64_t mixed = framesAtMixerRate(frames, rate);
+    if (mixed > kMaxSoundFrames)
+        return failed<bool>(error, "it would last " + std::to_string(mixed / kRate / 60) + " minutes " +
+                                       std::to_string(mixed / kRate % 60) + " s, more than the " +
+                                       std::to_string(kMaxSoundFrames / kRate / 60) + " minutes a sound may last");
+    return true;
+}
+
+struct StreamFree {
+    void operator()(SDL_AudioStream* s) const { SDL_FreeAudioStream(s); }
+};
+
+/// Samples of any SDL format, channel count and rate to the mixer's format, converted a
+/// run at a time, so that a quit is seen between runs. The stream keeps its resampler's
+/// history across runs; it keeps the last frames back even when flushed, so silence
+/// follows the samples and the result is cut to the length the input has at the mixer's
+/// rate.
 Samples convert(SDL_AudioFormat format, int channels, int rate, SdlBytes buffer, std::size_t bytes,
                 std::string* error) {
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(channels), rate, AUDIO_F32SYS, 2, kRate) < 0)
-        return failed<Samples>(error, std::string("unsupported sample format (") + SDL_GetError() + ")");
     const std::size_t frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8 * channels);
-    const std::size_t whole = frameBytes ? bytes - bytes % frameBytes : 0;
-    if (whole == 0) return std::vector<float>();  // no frames: a valid, silent sound
-    const auto mult = static_cast<std::size_t>(std::max(1, cvt.len_mult));
-    if (whole > static_cast<std::size_t>(INT32_MAX) / mult) return failed<Samples>(error, "the sound is too long");
-    if (cvt.needed) {
-        if (!grow(buffer, whole * mult)) return failed<Samples>(error, "not enough memory to convert the samples");
-        cvt.buf = buffer.get();
-        cvt.len = static_cast<int>(whole);
-        if (SDL_ConvertAudio(&cvt) != 0)
-            return failed<Samples>(error, std::string("cannot convert the samples (") + SDL_GetError() + ")");
+    if (frameBytes == 0 || rate <= 0) return failed<Samples>(error, "unsupported sample format");
+    const auto frames = static_cast<std::int64_t>(bytes / frameBytes);
+    if (!withinSoundLimits(rate, frames, error)) return std::nullopt;
+    const std::int64_t wanted = framesAtMixerRate(frames, rate);
+    if (wanted == 0) return std::vector<float>();  // no frames: a valid, silent sound
+    const std::unique_ptr<SDL_AudioStream, StreamFree> stream(
+        SDL_NewAudioStream(format, static_cast<Uint8>(channels), rate, AUDIO_F32SYS, 2, kRate));
+    if (!stream) return failed<Samples>(error, std::string("unsupported sample format (") + SDL_GetError() + ")");
+    const auto floats = static_cast<std::size_t>(wanted) * 2;
+    std::vector<float> out;
+    try {
+        out.reserve(floats);  // filled as it is converted: no pass over it first
+    } catch (const std::bad_alloc&) {
+        return failed<Samples>(error, "not enough memory to convert the samples");
     }
-    const std::size_t out = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : whole;
-    const auto* first = reinterpret_cast<const float*>(buffer.get());
-    return std::vector<float>(first, first + out / sizeof(float) / 2 * 2);
+    constexpr std::size_t kRunFrames = 16384;
+    std::vector<float> run(2 * kRunFrames);
+    // Moves what the stream has converted into out, up to the length wanted.
+    auto take = [&] {
+        while (out.size() < floats) {
+            const std::size_t room = std::min(run.size(), floats - out.size());
+            const int got = SDL_AudioStreamGet(stream.get(), run.data(), static_cast<int>(room * sizeof(float)));
+            if (got < 0) return false;
+            if (got == 0) break;
+            out.insert(out.end(), run.begin(), run.begin() + got / static_cast<int>(sizeof(float)));
+        }
+        return true;
+    };
+    const Uint8* in = buffer.get();
+    for (std::size_t at = 0, whole = static_cast<std::size_t>(frames) * frameBytes; at < whole;) {
+        if (stopRequested()) return failed<Samples>(error, kStopped);
+        const std::size_t n = std::min(whole - at, kRunFrames * frameBytes);
+        if (SDL_AudioStreamPut(stream.get(), in + at, static_cast<int>(n)) != 0 || !take())
+            return failed<Samples>(error, std::string("cannot convert the samples (") + SDL_GetError() + ")");
+        at += n;
+    }
+    // The resampler's look-ahead, in input frames, and then some.
+    const std::size_t tail = 2 * (512 + static_cast<std::size_t>(rate / kRate) * 512);
+    const std::vector<Uint8> silence(tail * frameBytes, format == AUDIO_U8 ? 0x80 : 0);
+    if (SDL_AudioStreamPut(stream.get(), silence.data(), static_cast<int>(silence.size())) != 0 ||
+        SDL_AudioStreamFlush(stream.get()) != 0 || !take())
+        return failed<Samples>(error, std::string("cannot convert the samples (") + SDL_GetError() + ")");
+    return out;
 }
 
 void putLe32(unsigned char* p, std::uint64_t v) {
@@ -83,20 +142,22 @@ struct WavLayout {
     std::uint64_t dataAt = 0;   // offset of the data chunk's header
     std::uint64_t claimed = 0;  // bytes the data chunk declares
     std::uint64_t present = 0;  // bytes of it the file holds
+    std::uint32_t rate = 0;     // from the format chunk
+    int channels = 0, bits = 0;
     bool truncated() const { return present < claimed; }
+    /// At most this many frames: compressed formats give fewer bits per sample than they
+    /// decode to, and none gives fewer than 4.
+    std::int64_t mostFrames() const {
+        return static_cast<std::int64_t>(present) * 8 / (std::max(bits, 4) * std::max(channels, 1));
+    }
 };
 
-bool readAt(std::istream& in, std::uint64_t at, unsigned char* out, std::size_t n) {
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(at));
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n)));
-}
-
-std::optional<WavLayout> walkWav(std::istream& in, std::uint64_t size, std::string* error) {
+std::optional<WavLayout> walkWav(const RegularFile& in, std::string* error) {
     auto refuse = [&](std::string why) { return failed<std::optional<WavLayout>>(error, std::move(why)); };
+    const std::uint64_t size = in.size();
     if (size == 0) return refuse("the WAV file is empty");
     unsigned char head[12];
-    if (size < 12 || !readAt(in, 0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+    if (size < 12 || !in.readAt(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
         std::memcmp(head + 8, "WAVE", 4) != 0)
         return refuse("not a WAV file (no RIFF/WAVE header)");
     // The container's own length; a file cut short of it is truncated, a chunk longer than
@@ -104,17 +165,22 @@ std::optional<WavLayout> walkWav(std::istream& in, std::uint64_t size, std::stri
     const std::uint64_t riff = le32(head + 4);
     const std::uint64_t declaredEnd = riff == 0 ? size : 8 + riff;
     const std::uint64_t walkEnd = std::min(size, declaredEnd);
-    bool format = false;
+    std::optional<WavLayout> format;
     std::optional<WavLayout> data;
     std::uint64_t at = 12;
     for (int chunks = 0; at + 8 <= walkEnd && chunks < 10000 && !(format && data); ++chunks) {
         unsigned char h[8];
-        if (!readAt(in, at, h, 8)) break;
+        if (!in.readAt(at, h, 8)) break;
         const std::uint64_t length = le32(h + 4);
         const std::uint64_t end = at + 8 + length;
         if (std::memcmp(h, "fmt ", 4) == 0) {
-            if (length < 16 || end > size) return refuse("the WAV file's format chunk is damaged");
-            format = true;
+            unsigned char f[16];
+            if (length < 16 || end > size || !in.readAt(at + 8, f, 16))
+                return refuse("the WAV file's format chunk is damaged");
+            format = WavLayout{};
+            format->channels = static_cast<int>(bytes::le16(f + 2));
+            format->rate = le32(f + 4);
+            format->bits = static_cast<int>(bytes::le16(f + 14));
         } else if (std::memcmp(h, "data", 4) == 0) {
             if (end > size && end > declaredEnd)
                 return refuse("the WAV data chunk claims " + std::to_string(length) + " bytes but the file holds " +
@@ -125,36 +191,83 @@ std::optional<WavLayout> walkWav(std::istream& in, std::uint64_t size, std::stri
     }
     if (!format) return refuse("the WAV file has no format chunk");
     if (!data) return refuse("the WAV file has no data chunk");
+    data->rate = format->rate;
+    data->channels = format->channels;
+    data->bits = format->bits;
     return data;
 }
 
 /// SDL would allocate what a truncated data chunk claims: it reads instead a copy of the
 /// file whose lengths agree with what the file holds. Empty when it cannot be read.
-std::vector<unsigned char> heldCopy(std::istream& in, std::uint64_t size, const WavLayout& layout) {
+std::vector<unsigned char> heldCopy(const RegularFile& in, const WavLayout& layout) {
+    const std::uint64_t size = in.size();
     if (size > INT32_MAX) return {};
     std::vector<unsigned char> held(static_cast<std::size_t>(size));
-    if (!readAt(in, 0, held.data(), held.size())) return {};
+    if (!in.readAt(0, held.data(), held.size())) return {};
     putLe32(held.data() + 4, size - 8);
     putLe32(held.data() + layout.dataAt + 4, layout.present);
     return held;
 }
 
+/// Where SDL's reads of a file are.
+struct At {
+    const RegularFile* file;
+    Sint64 offset = 0;
+};
+
+At* at(SDL_RWops* ops) { return static_cast<At*>(ops->hidden.unknown.data1); }
+
+/// SDL's reads of the file, through its descriptor, a megabyte at a time: a stop ends a
+/// long read of samples between two of them.
+SDL_RWops* reader(const RegularFile& file) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = new At{&file};
+    rw->size = [](SDL_RWops* ops) { return static_cast<Sint64>(at(ops)->file->size()); };
+    rw->seek = [](SDL_RWops* ops, Sint64 offset, int whence) -> Sint64 {
+        At& a = *at(ops);
+        const Sint64 base = whence == RW_SEEK_SET   ? 0
+                            : whence == RW_SEEK_CUR ? a.offset
+                                                    : static_cast<Sint64>(a.file->size());
+        if (base + offset < 0) return SDL_SetError("cannot seek before the start of the file");
+        return a.offset = base + offset;
+    };
+    rw->read = [](SDL_RWops* ops, void* out, std::size_t size, std::size_t count) -> std::size_t {
+        At& a = *at(ops);
+        const auto end = static_cast<Sint64>(a.file->size());
+        if (size == 0 || a.offset >= end) return 0;
+        const std::size_t whole = std::min(count, static_cast<std::size_t>(end - a.offset) / size) * size;
+        auto* p = static_cast<unsigned char*>(out);
+        for (std::size_t done = 0; done < whole;) {
+            if (stopRequested()) return 0;
+            const std::size_t n = std::min<std::size_t>(whole - done, 1 << 20);
+            if (!a.file->readAt(static_cast<std::uint64_t>(a.offset), p + done, n)) return 0;
+            a.offset += static_cast<Sint64>(n);
+            done += n;
+        }
+        return whole / size;
+    };
+    rw->write = [](SDL_RWops*, const void*, std::size_t, std::size_t) -> std::size_t { return 0; };
+    rw->close = [](SDL_RWops* ops) {
+        delete at(ops);
+        SDL_FreeRW(ops);
+        return 0;
+    };
+    return rw;
+}
+
 class WavFile : public SoundFile {
 public:
-    WavFile(std::string path, std::uint64_t size, WavLayout layout)
-        : _path(std::move(path)), _size(size), _layout(layout) {}
+    WavFile(RegularFile file, WavLayout layout) : _file(std::move(file)), _layout(layout) {}
 
-    static Opened open(const std::string& path, std::string* error, bool samplesLater) {
-        std::ifstream in(path, std::ios::binary);
-        std::error_code ec;
-        const std::uint64_t size = std::filesystem::file_size(path, ec);
-        if (!in || ec) return failed<Opened>(error, "cannot open the WAV file");
-        const auto layout = walkWav(in, size, error);
-        if (!layout) return nullptr;
+    static Opened open(RegularFile in, const std::string& path, std::string* error, bool samplesLater) {
+        const auto layout = walkWav(in, error);
+        if (!layout || !withinSoundLimits(layout->rate, layout->mostFrames(), error)) return nullptr;
         if (layout->truncated())
             diagnose(path + ": the WAV file is truncated (its data chunk claims " + std::to_string(layout->claimed) +
                      " bytes, " + std::to_string(layout->present) + " are present); playing what it holds");
-        auto file = std::make_unique<WavFile>(path, size, *layout);
+        auto file = std::make_unique<WavFile>(std::move(in), *layout);
         if (!samplesLater && !file->load(error)) return nullptr;
         return file;
     }
@@ -172,24 +285,23 @@ private:
         if (_layout.present == 0) return true;
         std::vector<unsigned char> held;
         if (_layout.truncated()) {
-            std::ifstream in(_path, std::ios::binary);
-            held = heldCopy(in, _size, _layout);
+            held = heldCopy(_file, _layout);
             if (held.empty()) return failed<bool>(error, "cannot read the WAV file");
         }
-        SDL_RWops* rw = held.empty() ? SDL_RWFromFile(_path.c_str(), "rb")
-                                     : SDL_RWFromConstMem(held.data(), static_cast<int>(held.size()));
+        SDL_RWops* rw = held.empty() ? reader(_file) : SDL_RWFromConstMem(held.data(), static_cast<int>(held.size()));
         if (!rw) return failed<bool>(error, std::string("cannot open the WAV file (") + SDL_GetError() + ")");
         Uint8* buffer = nullptr;
         Uint32 length = 0;
-        if (!SDL_LoadWAV_RW(rw, 1, &_spec, &buffer, &length))
+        if (!SDL_LoadWAV_RW(rw, 1, &_spec, &buffer, &length)) {
+            if (stopRequested()) return failed<bool>(error, kStopped);
             return failed<bool>(error, std::string("not a readable WAV file (") + SDL_GetError() + ")");
+        }
         _samples.reset(buffer);
         _bytes = length;
         return true;
     }
 
-    std::string _path;
-    std::uint64_t _size;
+    RegularFile _file;
     WavLayout _layout;
     SDL_AudioSpec _spec{};
     SdlBytes _samples;
@@ -205,9 +317,10 @@ void closeMpg123(mpg123_handle* mh) {
 
 class Mp3File : public SoundFile {
 public:
-    Mp3File(Mpg123Handle mh, long rate, int channels) : _mh(std::move(mh)), _rate(rate), _channels(channels) {}
+    Mp3File(RegularFile file, Mpg123Handle mh, long rate, int channels)
+        : _file(std::move(file)), _mh(std::move(mh)), _rate(rate), _channels(channels) {}
 
-    static Opened open(const std::string& path, std::string* error) {
+    static Opened open(RegularFile in, std::string* error) {
         static std::once_flag once;
         std::call_once(once, [] { mpg123_init(); });
         int err = MPG123_OK;
@@ -223,20 +336,25 @@ public:
         mpg123_rates(&rates, &count);
         for (std::size_t i = 0; i < count; ++i)
             mpg123_format(mh.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        if (mpg123_open(mh.get(), path.c_str()) != MPG123_OK)
+        if (mpg123_open_fd(mh.get(), in.fd()) != MPG123_OK)
             return failed<Opened>(error, std::string("cannot open the MP3 file (") + mpg123_strerror(mh.get()) + ")");
         mh = Mpg123Handle(mh.release(), closeMpg123);
         long rate = 0;
         int channels = 0, encoding = 0;
         if (mpg123_getformat(mh.get(), &rate, &channels, &encoding) != MPG123_OK)
             return failed<Opened>(error, "not a readable MP3 file");
-        return std::make_unique<Mp3File>(std::move(mh), rate, channels);
+        if (!withinSoundLimits(rate, 0, error)) return nullptr;
+        return std::make_unique<Mp3File>(std::move(in), std::move(mh), rate, channels);
     }
 
     Samples decode(std::string* error) override {
         SdlBytes bytes;
         std::size_t size = 0, room = 0;
         while (true) {
+            if (stopRequested()) return failed<Samples>(error, kStopped);
+            // Past the cap already: refused before the rest is decoded.
+            const auto frames = static_cast<std::int64_t>(size / (2 * static_cast<std::size_t>(_channels)));
+            if (!withinSoundLimits(_rate, frames, error)) return std::nullopt;
             if (room - size < 16384) {
                 room = std::max<std::size_t>(2 * room, 1 << 16);
                 if (!grow(bytes, room)) return failed<Samples>(error, "not enough memory to decode the MP3 file");
@@ -262,6 +380,7 @@ public:
     }
 
 private:
+    RegularFile _file;  // read by the handle: closed after it
     Mpg123Handle _mh;
     long _rate;
     int _channels;
@@ -285,18 +404,19 @@ bool claimsWav(const std::string& path, const unsigned char* head, std::size_t g
 }  // namespace
 
 Opened SoundFile::open(const std::string& path, std::string* error, bool samplesLater) {
+    auto in = RegularFile::open(path, error);
+    if (!in) return nullptr;
     unsigned char head[4] = {};
-    std::size_t got = 0;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return failed<Opened>(error, "cannot open the file");
-        in.read(reinterpret_cast<char*>(head), sizeof head);
-        got = static_cast<std::size_t>(in.gcount());
-    }
-    if (claimsWav(path, head, got)) return WavFile::open(path, error, samplesLater);
+    const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(in->size(), sizeof head));
+    if (!in->readAt(0, head, got)) return failed<Opened>(error, "cannot read the file");
+    if (claimsWav(path, head, got)) return WavFile::open(std::move(*in), path, error, samplesLater);
     if (got == 0) return failed<Opened>(error, "the MP3 file is empty");
-    return Mp3File::open(path, error);
+    return Mp3File::open(std::move(*in), error);
 }
+
+void stopDecoding(bool stop) { stopping.store(stop); }
+
+bool stoppedDecoding(const std::string& why) { return why == kStopped; }
 
 void endDecodingThread() { SDL_TLSCleanup(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Decoding through Debian's libraries: WAV with SDL's loader, MP3 with libmpg123; both
 // converted to the mixer's format by SDL's audio converter.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,8 +27,20 @@ public:
     virtual std::optional<std::vector<float>> decode(std::string* error) = 0;
 };
 
+/// The lowest sample rate a sound may have: below it a few bytes are hours of audio.
+inline constexpr int kMinSoundRate = 1000;
+/// The longest a sound may last once decoded, in frames at the mixer's rate: 30 minutes,
+/// 635 MB of samples. A longer one is refused before its samples are converted.
+inline constexpr std::int64_t kMaxSoundFrames = std::int64_t{30} * 60 * kRate;
+
 /// Opens and decodes the file. Null with the reason in *error when it cannot.
 PcmPtr decodeFile(const std::string& path, std::string* error);
+
+/// With true, every decode running or started ends at its next run of samples with no
+/// samples, stoppedDecoding of its reason true (the program is quitting); false lets
+/// decodes run again.
+void stopDecoding(bool stop);
+bool stoppedDecoding(const std::string& why);
 
 /// Frees what SDL keeps for the calling thread (the text of its last error): a thread of
 /// our own that decoded calls it before it ends, as SDL's own threads do.

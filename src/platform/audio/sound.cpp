@@ -101,7 +101,7 @@ void decodeInto(audio::SoundFile& file, audio::Pcm& pcm, const std::string& path
     } catch (const std::exception& e) {
         why = e.what();
     }
-    if (!samples) audio::diagnose(path + ": " + why + "; it stays silent");
+    if (!samples && !audio::stoppedDecoding(why)) audio::diagnose(path + ": " + why + "; it stays silent");
     pcm.publish(samples ? std::move(*samples) : std::vector<float>());
 }
 
@@ -126,6 +126,12 @@ std::shared_ptr<Sound> Sound::load(const std::string& path, const std::string& n
 }
 
 void Sound::awaitDecoding() { decoders().join(); }
+
+void Sound::stopDecoding() {
+    audio::stopDecoding(true);
+    decoders().join();
+    audio::stopDecoding(false);
+}
 
 void Sound::holdDecoding() { decoders().hold(); }
 

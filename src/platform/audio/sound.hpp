@@ -26,8 +26,12 @@ public:
     /// one diagnostic line, and the music stays silent.
     static std::shared_ptr<Sound> load(const std::string& path, const std::string& name, bool music = false,
                                        std::string* error = nullptr);
-    /// Waits for the worker threads of load (the process's teardown); releases held work.
+    /// Waits for the worker threads of load; releases held work.
     static void awaitDecoding();
+    /// Ends the decoding on the worker threads at its next run of samples, the music left
+    /// silent without a word, and waits for them: the process's teardown, which a long
+    /// decode must not hold up.
+    static void stopDecoding();
     /// Music decoding that load starts from now on waits until releaseDecoding: a program
     /// holds it while its window opens, whose first frame the decoding's memory traffic
     /// would slow. The runtime releases it once the first frame is presented; length and

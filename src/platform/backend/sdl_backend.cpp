@@ -11,6 +11,7 @@
 #include "platform/backend/sdl_input.hpp"
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/internal/quit_signal.hpp"
 #include "platform/internal/runtime.hpp"
 
 namespace platform {
@@ -39,29 +40,41 @@ SdlBackend::SdlBackend() : _impl(std::make_unique<Impl>()) { _impl->start = SDL_
 
 SdlBackend::~SdlBackend() = default;
 
+namespace {
+
+/// The failure when no display can be had: it names DISPLAY, which the user sets.
+[[noreturn]] void noDisplay(const std::string& detail) {
+    const char* display = SDL_getenv("DISPLAY");
+    const std::string where = display && *display ? "the display DISPLAY=" + std::string(display) + " cannot be opened"
+                                                  : "DISPLAY is not set";
+    vantrel::fail("Cannot open the window: a display is needed (" + where + (detail.empty() ? "" : ": " + detail) +
+                  "; run it in a desktop session or under xvfb-run)");
+}
+
+}  // namespace
+
 void SdlBackend::open(const WindowRequest& request) {
     // With no display SDL would fall back to drawing nowhere; say so instead. A driver
     // asked for by name (dummy, offscreen, for tests) is taken as given.
     const char* requested = SDL_getenv("SDL_VIDEODRIVER");
     const bool named = requested && *requested;
-    if (!named && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
-        vantrel::fail("Cannot open the window: a display is needed (no DISPLAY; run it in a desktop session or under xvfb-run)");
+    if (!named && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) noDisplay("");
     // Frames are composited in memory: the window surface takes them with one copy, where
     // a texture would go through OpenGL, which is slower without a GPU. The environment
     // variable of the same hint still overrides this.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGTERM and SIGINT are the program's own from its first statement (quit_signal.hpp).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // No timer subsystem: its thread would start before the video's, and X11 then reads
     // its compose tables in a threaded process, where every character read takes a lock.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        vantrel::fail(std::string("Cannot open the window: a display is needed (") + SDL_GetError() + ")");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) noDisplay(SDL_GetError());
     _impl->videoUp = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!named && driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0))
-        vantrel::fail("Cannot open the window: a display is needed (no display could be opened)");
+        noDisplay("");
     _impl->window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      std::max(1, request.width), std::max(1, request.height), SDL_WINDOW_SHOWN);
-    if (!_impl->window)
-        vantrel::fail(std::string("Cannot open the window: a display is needed (") + SDL_GetError() + ")");
+    if (!_impl->window) noDisplay(SDL_GetError());
     const char* announce = SDL_getenv("VANTREL_ANNOUNCE_FIRST_FRAME");
     _impl->announceFirstFrame = announce && *announce;
     _impl->start = SDL_GetTicks64();
@@ -74,11 +87,13 @@ double SdlBackend::stamp() {
 }
 
 void SdlBackend::run(Runtime& rt) {
-    _quit = false;
+    // A quit signal ends the loop as closing the window does; one that came during the
+    // start-up ends it before the first frame.
+    _quit = quit_signal::requested();
     // The first frame is due at once; it does not wait for the first pump of the event
     // queue, a round trip to the display server.
-    rt.advance(getTimer());
-    while (!_quit) {
+    if (!_quit) rt.advance(getTimer());
+    while (!_quit && !quit_signal::requested()) {
         SDL_Event ev;
         int wait = rt.msUntilNext(getTimer());
         bool got = wait > 0 ? SDL_WaitEventTimeout(&ev, wait) != 0 : SDL_PollEvent(&ev) != 0;
@@ -107,7 +122,7 @@ void SdlBackend::run(Runtime& rt) {
             }
             got = SDL_PollEvent(&ev) != 0;
         }
-        if (!_quit) rt.advance(getTimer());
+        if (!_quit && !quit_signal::requested()) rt.advance(getTimer());
     }
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -16,6 +15,7 @@
 #include "platform/internal/image_codec.hpp"
 #include "platform/internal/image_limits.hpp"
 #include "platform/internal/raster_cache.hpp"
+#include "platform/internal/regular_file.hpp"
 #include "platform/internal/render_context.hpp"
 #include "platform/internal/stored_png.hpp"
 
@@ -222,34 +222,33 @@ void BitmapData::dispose() {
 }
 
 std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path, std::string* why) {
-    if (auto refused = oversizedImage(path)) {
-        if (why) *why = std::move(*refused);
+    const auto file = RegularFile::open(path, why);
+    if (!file) return nullptr;
+    if (file->size() > static_cast<std::uint64_t>(kMaxImageFileBytes)) {
+        if (why)
+            *why = "the file holds " + std::to_string(file->size()) + " bytes, more than any picture that is loaded";
         return nullptr;
     }
     // Out of memory for a picture within the limits: no picture, as for a broken file.
     try {
-        // A file no larger than the largest picture's pixels is read whole, once: a stored
-        // picture then needs no decoder at all.
-        constexpr std::uintmax_t kReadWhole = 4 * kMaxImagePixels + (1 << 20);
-        std::error_code ec;
-        const std::uintmax_t size = std::filesystem::file_size(path, ec);
-        Surface pixels;
-        std::shared_ptr<BitmapData> out;
-        if (!ec && size <= kReadWhole) {
-            // Not zero-filled first: the read writes every byte.
-            const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(size));
-            const std::span<const unsigned char> file(bytes.get(), static_cast<std::size_t>(size));
-            std::ifstream in(path, std::ios::binary);
-            if (!in.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(size))) return nullptr;
-            const auto place = [&out](int w, int h) {
-                out = std::make_shared<BitmapData>(w, h, true, 0);
-                return out->_pixels.data();
-            };
-            if (png::readStored(file, place)) return out;
-            pixels.reset(image_codec::load(file.data(), file.size(), why));
-        } else {
-            pixels.reset(image_codec::loadFile(path, why));
+        // Read whole, once: the header is checked on these bytes, and a stored picture then
+        // needs no decoder at all. Not zero-filled first: the read writes every byte.
+        const auto size = static_cast<std::size_t>(file->size());
+        const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
+        if (!file->readAt(0, bytes.get(), size)) {
+            if (why) *why = "cannot read the file";
+            return nullptr;
         }
+        const std::span<const unsigned char> content(bytes.get(), size);
+        const auto header = checkImage(content, why);
+        if (!header) return nullptr;
+        std::shared_ptr<BitmapData> out;
+        const auto place = [&out](int w, int h) {
+            out = std::make_shared<BitmapData>(w, h, true, 0);
+            return out->_pixels.data();
+        };
+        if (header->format == ImageFormat::Png && png::readStored(content, place)) return out;
+        Surface pixels(image_codec::load(header->format, content.data(), content.size(), why));
         if (pixels && !readableAsIs(*pixels->format))
             pixels.reset(SDL_ConvertSurfaceFormat(pixels.get(), SDL_PIXELFORMAT_ARGB8888, 0));
         if (!pixels || pixels->w <= 0 || pixels->h <= 0) return nullptr;

@@ -9,19 +9,33 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/assets.hpp"
+#include "platform/internal/regular_file.hpp"
 
 namespace platform {
 
 struct Font::Impl {
     FT_Face face = nullptr;
+    /// FreeType reads the face through this stream over the file, which stays open: the
+    /// file is opened once, as every asset is (regular_file.hpp).
+    std::optional<RegularFile> file;
+    FT_StreamRec stream{};
 };
 
 namespace {
+
+unsigned long readFont(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    const auto& file = *static_cast<const RegularFile*>(stream->descriptor.pointer);
+    if (count == 0) return offset > file.size() ? 1 : 0;  // a seek: zero when it succeeds
+    if (offset >= file.size()) return 0;
+    const auto n = static_cast<unsigned long>(std::min<std::uint64_t>(count, file.size() - offset));
+    return file.readAt(offset, buffer, n) ? n : 0;
+}
 
 struct CachedGlyph {
     int advance = 0, left = 0, top = 0, width = 0, height = 0, stride = 0;
@@ -140,13 +154,22 @@ FontPtr Font::fromFile(const std::string& path, std::string* why) {
         if (why) *why = "the font renderer could not start";
         return nullptr;
     }
+    FontPtr font(new Font());
+    Impl& impl = *font->_impl;
+    impl.file = RegularFile::open(path, why);
+    if (!impl.file) return nullptr;
+    impl.stream.size = static_cast<unsigned long>(impl.file->size());
+    impl.stream.descriptor.pointer = &*impl.file;
+    impl.stream.read = readFont;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &impl.stream;
     FT_Face face = nullptr;
-    if (FT_New_Face(lib, path.c_str(), 0, &face) != 0 || !face) {
+    if (FT_Open_Face(lib, &args, 0, &face) != 0 || !face) {
         if (why) *why = "not a readable font file";
         return nullptr;
     }
-    FontPtr font(new Font());
-    font->_impl->face = face;
+    impl.face = face;
     font->_path = path;
     font->fontName = face->family_name ? face->family_name : "";
     font->fontStyle = face->style_name ? face->style_name : "";

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 
@@ -14,11 +15,11 @@ struct Dlclose {
     void operator()(void* handle) const { dlclose(handle); }
 };
 
-/// The library and the three functions taken from it, once, for the process's life.
+/// The library and the functions taken from it, once, for the process's life.
 struct Codec {
     std::unique_ptr<void, Dlclose> library;
-    decltype(&IMG_Load_RW) loadRw = nullptr;
-    decltype(&IMG_Load) loadPath = nullptr;
+    decltype(&IMG_LoadPNG_RW) loadPng = nullptr;
+    decltype(&IMG_LoadJPG_RW) loadJpeg = nullptr;
     decltype(&IMG_SavePNG) savePng = nullptr;
     std::string missing;  // why there is none
 
@@ -30,10 +31,10 @@ struct Codec {
             missing = std::string("the image decoder cannot be loaded (") + (why ? why : kName) + ")";
             return;
         }
-        loadRw = reinterpret_cast<decltype(loadRw)>(dlsym(library.get(), "IMG_Load_RW"));
-        loadPath = reinterpret_cast<decltype(loadPath)>(dlsym(library.get(), "IMG_Load"));
+        loadPng = reinterpret_cast<decltype(loadPng)>(dlsym(library.get(), "IMG_LoadPNG_RW"));
+        loadJpeg = reinterpret_cast<decltype(loadJpeg)>(dlsym(library.get(), "IMG_LoadJPG_RW"));
         savePng = reinterpret_cast<decltype(savePng)>(dlsym(library.get(), "IMG_SavePNG"));
-        if (!loadRw || !loadPath || !savePng) missing = std::string("the image decoder is incomplete (") + kName + ")";
+        if (!loadPng || !loadJpeg || !savePng) missing = std::string("the image decoder is incomplete (") + kName + ")";
     }
 };
 
@@ -50,27 +51,34 @@ const Codec* usable(std::string* why) {
     return nullptr;
 }
 
-SDL_Surface* decoded(SDL_Surface* surface, std::string* why) {
-    if (!surface && why) *why = std::string("cannot decode it (") + SDL_GetError() + ")";
-    return surface;
-}
+std::atomic<std::size_t> started{0};
+
+struct RwClose {
+    void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
+};
 
 }  // namespace
 
-SDL_Surface* load(const void* data, std::size_t size, std::string* why) {
+SDL_Surface* load(ImageFormat format, const void* data, std::size_t size, std::string* why) {
     const Codec* c = usable(why);
     if (!c) return nullptr;
     if (size > INT_MAX) {
         if (why) *why = "the file is too large";
         return nullptr;
     }
-    return decoded(c->loadRw(SDL_RWFromConstMem(data, static_cast<int>(size)), 1), why);
+    // The format's own loaders leave the source open.
+    const std::unique_ptr<SDL_RWops, RwClose> rw(SDL_RWFromConstMem(data, static_cast<int>(size)));
+    if (!rw) {
+        if (why) *why = std::string("cannot decode it (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    started.fetch_add(1, std::memory_order_relaxed);
+    SDL_Surface* surface = format == ImageFormat::Png ? c->loadPng(rw.get()) : c->loadJpeg(rw.get());
+    if (!surface && why) *why = std::string("cannot decode it (") + SDL_GetError() + ")";
+    return surface;
 }
 
-SDL_Surface* loadFile(const std::string& path, std::string* why) {
-    const Codec* c = usable(why);
-    return c ? decoded(c->loadPath(path.c_str()), why) : nullptr;
-}
+std::size_t decodesStarted() { return started.load(std::memory_order_relaxed); }
 
 bool savePng(SDL_Surface* surface, const std::string& path) {
     const Codec* c = usable(nullptr);

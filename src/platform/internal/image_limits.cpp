@@ -1,8 +1,9 @@
 #include "platform/internal/image_limits.hpp"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 
 #include "platform/internal/byte_order.hpp"
 
@@ -11,64 +12,144 @@ namespace {
 
 using bytes::be16;
 using bytes::be32;
-using bytes::le16;
-using bytes::le32;
+using Bytes = std::span<const unsigned char>;
 
-/// JPEG keeps its size in the start-of-frame segment, after any number of others.
-std::optional<ImageSize> jpegSize(std::istream& in) {
-    unsigned char h[9];
-    std::int64_t at = 2;
-    for (int segments = 0; segments < 1000; ++segments) {
-        in.seekg(at);
-        if (!in.read(reinterpret_cast<char*>(h), 4) || h[0] != 0xFF) return std::nullopt;
-        const int marker = h[1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
-            at += 2;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // image data before any frame
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (!in.read(reinterpret_cast<char*>(h + 4), 5)) return std::nullopt;
-            return ImageSize{be16(h + 7), be16(h + 5)};
-        }
-        at += 2 + be16(h + 2);
+bool startsWith(Bytes file, std::size_t at, std::string_view magic) {
+    return file.size() >= at + magic.size() && std::memcmp(file.data() + at, magic.data(), magic.size()) == 0;
+}
+
+/// What a file that is no PNG or JPEG looks like, by its first bytes.
+std::string lookalike(Bytes file) {
+    using namespace std::string_view_literals;  // the magic numbers hold zero bytes
+    if (file.empty()) return "the file is empty";
+    static constexpr struct {
+        std::string_view magic;
+        std::size_t at;
+        const char* name;
+    } kKnown[] = {
+        {"GIF87a"sv, 0, "a GIF"},     {"GIF89a"sv, 0, "a GIF"},          {"BM"sv, 0, "a BMP"},
+        {"gimp xcf"sv, 0, "an XCF"},  {"II*\0"sv, 0, "a TIFF"},          {"MM\0*"sv, 0, "a TIFF"},
+        {"WEBP"sv, 8, "a WebP"},      {"qoif"sv, 0, "a QOI"},            {"FORM"sv, 0, "an IFF"},
+        {"/* XPM */"sv, 0, "an XPM"}, {"\0\0\1\0"sv, 0, "an ICO"},       {"\0\0\2\0"sv, 0, "a CUR"},
+        {"ftypavif"sv, 4, "an AVIF"}, {"\xFF\x0A"sv, 0, "a JPEG XL"},    {"8BPS"sv, 0, "a PSD"},
+    };
+    for (const auto& k : kKnown)
+        if (startsWith(file, k.at, k.magic)) return std::string("it starts like ") + k.name;
+    const auto blank = [](unsigned char c) { return c && std::strchr(" \t\r\n", c); };
+    if (file.size() >= 3 && file[0] == 'P' && file[1] >= '1' && file[1] <= '7' && blank(file[2]))
+        return "it starts like a PNM";
+    if (file.size() >= 2 && file[0] == 0x0A && file[1] <= 5) return "it starts like a PCX";
+    // SVG and other XML: markup, after a byte-order mark and blanks.
+    std::size_t at = startsWith(file, 0, "\xEF\xBB\xBF") ? 3 : 0;
+    while (at < file.size() && at < 256 && blank(file[at])) ++at;
+    if (at < file.size() && file[at] == '<') return "it starts like an SVG or other XML";
+    std::string first = "its first bytes are";
+    for (std::size_t i = 0; i < file.size() && i < 4; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", file[i]);
+        first += hex;
     }
-    return std::nullopt;
+    return first;
+}
+
+/// The signature, then IHDR, which must come first.
+std::optional<ImageSize> pngSize(Bytes file) {
+    if (file.size() < 8 + 8 + 13 || !startsWith(file, 12, "IHDR") || be32(file.data() + 8) != 13)
+        return std::nullopt;
+    return ImageSize{be32(file.data() + 16), be32(file.data() + 20)};
+}
+
+/// A JPEG's frame header, reached as the decoder reaches it: markers are looked for past
+/// any stray bytes and fill bytes, segments are skipped by their length, and the first
+/// start-of-frame holds the size. The walk ends at the file's end.
+struct JpegFrame {
+    ImageSize size;
+    std::int64_t samples = 0;  // of every component, in whole blocks of its sampling
+    int components = 0;
+};
+
+std::optional<JpegFrame> jpegFrame(Bytes file, std::string* why) {
+    auto damaged = [why](const char* what) {
+        *why = std::string("the JPEG file's header is damaged (") + what + ")";
+        return std::nullopt;
+    };
+    std::size_t at = 2;
+    while (true) {
+        while (at < file.size() && file[at] != 0xFF) ++at;  // stray bytes
+        while (at < file.size() && file[at] == 0xFF) ++at;  // fill bytes
+        if (at >= file.size()) return damaged("no frame header");
+        const int marker = file[at++];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no segment
+        if (marker == 0xD8) return damaged("a second start of image");
+        if (marker == 0xD9 || marker == 0xDA) return damaged("image data before any frame header");
+        if (at + 2 > file.size()) return damaged("a segment cut short");
+        const std::size_t length = be16(file.data() + at);
+        if (length < 2 || at + length > file.size()) return damaged("a segment longer than the file");
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (!frame) {
+            at += length;
+            continue;
+        }
+        const unsigned char* f = file.data() + at;
+        if (length < 8) return damaged("a frame header cut short");
+        JpegFrame out;
+        out.size = ImageSize{be16(f + 5), be16(f + 3)};
+        out.components = f[7];
+        if (out.components < 1 || out.components > 4 || length < 8 + 3 * std::size_t(out.components))
+            return damaged("a frame header with an unreadable component count");
+        // Each component is decoded in blocks of 8 × 8 at its sampling factors, the image
+        // padded to whole units of the largest ones.
+        int hMax = 1, vMax = 1;
+        for (int c = 0; c < out.components; ++c) {
+            const int h = f[9 + 3 * c] >> 4, v = f[9 + 3 * c] & 0x0F;
+            if (h < 1 || h > 4 || v < 1 || v > 4) return damaged("a sampling factor out of range");
+            hMax = std::max(hMax, h);
+            vMax = std::max(vMax, v);
+        }
+        const std::int64_t unitsX = (out.size.width + 8 * hMax - 1) / (8 * hMax);
+        const std::int64_t unitsY = (out.size.height + 8 * vMax - 1) / (8 * vMax);
+        for (int c = 0; c < out.components; ++c)
+            out.samples += unitsX * (f[9 + 3 * c] >> 4) * 8 * unitsY * (f[9 + 3 * c] & 0x0F) * 8;
+        return out;
+    }
+}
+
+std::string declares(ImageSize s) {
+    return "the image declares " + std::to_string(s.width) + "x" + std::to_string(s.height) + " pixels";
 }
 
 }  // namespace
 
-std::optional<ImageSize> declaredImageSize(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char h[26] = {};
-    in.read(reinterpret_cast<char*>(h), sizeof h);
-    const auto got = in.gcount();
-    in.clear();
-    if (got >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0)
-        return ImageSize{be32(h + 16), be32(h + 20)};
-    if (got >= 10 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0))
-        return ImageSize{le16(h + 6), le16(h + 8)};
-    if (got >= 26 && std::memcmp(h, "BM", 2) == 0) {
-        if (le32(h + 14) == 12) return ImageSize{le16(h + 18), le16(h + 20)};  // OS/2 header
-        // Signed; a negative height stores the rows top-down.
-        return ImageSize{std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(le32(h + 18)))),
-                         std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(le32(h + 22))))};
+std::optional<ImageHeader> checkImage(Bytes file, std::string* why) {
+    auto refuse = [why](std::string reason) -> std::optional<ImageHeader> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    ImageHeader header{ImageFormat::Png, {}};
+    std::int64_t decodeBytes = 0;
+    if (startsWith(file, 0, "\x89PNG\r\n\x1a\n")) {
+        const auto size = pngSize(file);
+        if (!size) return refuse("the PNG file's header is damaged (no IHDR first)");
+        header.size = *size;
+    } else if (startsWith(file, 0, "\xFF\xD8")) {
+        std::string damaged;
+        const auto frame = jpegFrame(file, &damaged);
+        if (!frame) return refuse(damaged);
+        header = ImageHeader{ImageFormat::Jpeg, frame->size};
+        decodeBytes = 2 * frame->samples;  // 16-bit coefficients
+    } else {
+        return refuse("not a PNG or JPEG file (" + lookalike(file) + ")");
     }
-    if (got >= 4 && h[0] == 0xFF && h[1] == 0xD8) return jpegSize(in);
-    return std::nullopt;
-}
-
-std::optional<std::string> oversizedImage(const std::string& path) {
-    const auto size = declaredImageSize(path);
-    if (!size || withinImageLimits(*size)) return std::nullopt;
-    return "the image declares " + std::to_string(size->width) + "x" + std::to_string(size->height) +
-           " pixels, more than the " + std::to_string(kMaxImageSide) + " per side and " +
-           std::to_string(kMaxImagePixels) + " in all that are loaded";
+    const ImageSize s = header.size;
+    if (s.width == 0 || s.height == 0) return refuse(declares(s) + ", an empty picture");
+    if (!withinImageLimits(s))
+        return refuse(declares(s) + ", more than the " + std::to_string(kMaxImageSide) + " per side and " +
+                      std::to_string(kMaxImagePixels) + " in all that are loaded");
+    decodeBytes += 4 * s.width * s.height;
+    if (decodeBytes > kMaxDecodeBytes)
+        return refuse(declares(s) + ", whose decoding would take " + std::to_string(decodeBytes) +
+                      " bytes, more than the " + std::to_string(kMaxDecodeBytes) + " a picture may take");
+    return header;
 }
 
 }  // namespace platform

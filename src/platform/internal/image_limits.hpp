@@ -1,8 +1,10 @@
 #pragma once
-// The size an image file declares, read from its header before anything is decoded: a
-// few bytes may claim billions of pixels, which decoding would try to allocate and fill.
+// What a picture file is, read from its first bytes and its header before any decoder sees
+// it: only the formats the platform reads go to a decoder, and a few bytes may claim
+// billions of pixels, which decoding would try to allocate and fill.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -10,22 +12,35 @@ namespace platform {
 /// Far above any real asset, well below what would stall the game.
 inline constexpr std::int64_t kMaxImageSide = 16384;
 inline constexpr std::int64_t kMaxImagePixels = std::int64_t{64} << 20;
+/// What a decoder may hold for one picture: its decoded pixels and, for a JPEG, the DCT
+/// coefficients of every component, which a progressive or multi-scan file keeps whole.
+/// Twice the pixels of the largest picture, at 4 bytes each.
+inline constexpr std::int64_t kMaxDecodeBytes = 8 * kMaxImagePixels;
+/// A file larger than this is no picture within the limits (a stored PNG of the largest
+/// picture is about its pixels' bytes); it is not read.
+inline constexpr std::int64_t kMaxImageFileBytes = 4 * kMaxImagePixels + (1 << 20);
 
 struct ImageSize {
     std::int64_t width = 0, height = 0;
 };
 
-/// The size the header of a PNG, JPEG, GIF or BMP file declares; none for another format
-/// or a header too short to say.
-std::optional<ImageSize> declaredImageSize(const std::string& path);
+/// The formats a picture file may be in.
+enum class ImageFormat { Png, Jpeg };
+
+struct ImageHeader {
+    ImageFormat format;
+    ImageSize size;
+};
 
 /// True when a picture of that size may be loaded.
 constexpr bool withinImageLimits(ImageSize s) {
     return s.width <= kMaxImageSide && s.height <= kMaxImageSide && s.width * s.height <= kMaxImagePixels;
 }
 
-/// Why the file is refused before decoding (its declared size is beyond the limits); none
-/// when it may be decoded.
-std::optional<std::string> oversizedImage(const std::string& path);
+/// The format, by the file's first bytes, and the size its header declares. None, with the
+/// reason in *why, when the file is not a PNG or JPEG (the reason names what it looks
+/// like), when its header cannot be read to the end of every field that sets the size, or
+/// when what it declares is beyond the limits.
+std::optional<ImageHeader> checkImage(std::span<const unsigned char> file, std::string* why);
 
 }  // namespace platform

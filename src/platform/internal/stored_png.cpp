@@ -172,10 +172,12 @@ bool readStored(std::span<const unsigned char> file, const std::function<std::ui
     static constexpr unsigned char kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     if (static_cast<std::size_t>(file.data() + file.size() - iend) != 12 || std::memcmp(iend, kIend, 12) != 0)
         return false;
-    // The zlib stream: its header (deflate, no preset dictionary), stored blocks, Adler-32.
+    // The zlib stream: its header (deflate with a window of at most 32 KB, no preset
+    // dictionary), stored blocks, Adler-32.
     const unsigned char* z = idat + 8;
     const unsigned char* zEnd = z + length;
-    if (length < 6 || (z[0] & 0x0F) != 8 || (z[0] << 8 | z[1]) % 31 != 0 || (z[1] & 0x20)) return false;
+    if (length < 6 || (z[0] & 0x0F) != 8 || (z[0] >> 4) > 7 || (z[0] << 8 | z[1]) % 31 != 0 || (z[1] & 0x20))
+        return false;
     std::uint32_t* out = place(static_cast<int>(w), static_cast<int>(h));
     if (!out) return false;
     RowReader rows(out, std::size_t{w} * h, 1 + std::size_t{w} * 4);
