@@ -147,6 +147,9 @@ void Polygon::rotate(double degrees) {
         axis.x = std::cos(a);
         axis.y = std::sin(a);
     }
+    // The own box follows the turn at once, attached or not: a list that takes the polygon
+    // in later reads it.
+    measure();
 }
 
 void Polygon::project(double axisX, double axisY, double& min, double& max) const {
@@ -155,13 +158,17 @@ void Polygon::project(double axisX, double axisY, double& min, double& max) cons
     max = i.max;
 }
 
-void Polygon::update() {
+void Polygon::measure() {
     project(horizontal.x, horizontal.y, firstProj.min, firstProj.max);
     project(vertical.x, vertical.y, secondProj.min, secondProj.max);
     _boundsX = floorInt32(firstProj.min + 0.5);
     _boundsY = floorInt32(secondProj.min + 0.5);
     _width = floorInt32(firstProj.max - firstProj.min + 0.5);
     _height = floorInt32(secondProj.max - secondProj.min + 0.5);
+}
+
+void Polygon::update() {
+    measure();
     if (list) {
         list->update();
     } else if (parent) {
