@@ -19,9 +19,11 @@ const Member kCircleMembers[] = {
 /// a + b without overflowing: offsets and radii are whole pixels but may be anything.
 std::int32_t sum(std::int32_t a, std::int32_t b) { return toInt32(static_cast<double>(a) + b); }
 
-/// The circle as the geometry sees it, centred at `centre`.
+/// The circle as the geometry sees it, centred at `centre`. The square is taken in double:
+/// the stored whole square saturates above a radius of 46 340.
 geometry::Disc discAt(const Circle& c, geometry::Vec2 centre) {
-    return {centre, static_cast<double>(c._radius), static_cast<double>(c._squaredRadius)};
+    const double r = c._radius;
+    return {centre, r, r * r};
 }
 
 geometry::Disc disc(const Circle& c) { return discAt(c, {c.centreX(), c.centreY()}); }
