@@ -71,21 +71,11 @@ void Grid::setTileXY(std::int32_t column, std::int32_t row, bool solid) {
 }
 
 bool Grid::getTile(std::int32_t column, std::int32_t row) const {
-    if (usePositions) {
-        if (_tileWidth <= 0 || _tileHeight <= 0) return false;
-        column /= _tileWidth;
-        row /= _tileHeight;
-    }
-    return getTileXY(column, row);
+    return toCells(column, row) && getTileXY(column, row);
 }
 
 void Grid::setTile(std::int32_t column, std::int32_t row, bool solid) {
-    if (usePositions) {
-        if (_tileWidth <= 0 || _tileHeight <= 0) return;
-        column /= _tileWidth;
-        row /= _tileHeight;
-    }
-    setTileXY(column, row, solid);
+    if (toCells(column, row)) setTileXY(column, row, solid);
 }
 
 void Grid::setRect(std::int32_t column, std::int32_t row, std::int32_t width, std::int32_t height, bool solid) {
