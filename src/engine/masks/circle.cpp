@@ -3,7 +3,6 @@
 #include "core/reflect.hpp"
 #include "engine/masks/geometry.hpp"
 #include "engine/masks/grid.hpp"
-#include "engine/masks/mask_cast.hpp"
 #include "engine/masks/masklist.hpp"
 #include "engine/masks/sloped_grid.hpp"
 #include "engine/zod.hpp"
@@ -35,13 +34,7 @@ Circle::Circle(std::int32_t radius, std::int32_t x, std::int32_t y) {
     set_radius(radius);
     _x = sum(x, radius);
     _y = sum(y, radius);
-    addCheck(Circle::kClassName,
-             [](Mask& self, Mask& other) { return static_cast<Circle&>(self).collideCircle(maskCast<Circle>(other)); });
-    addCheck(Grid::kClassName,
-             [](Mask& self, Mask& other) { return static_cast<Circle&>(self).collideGrid(maskCast<Grid>(other)); });
-    addCheck(SlopedGrid::kClassName, [](Mask& self, Mask& other) {
-        return static_cast<Circle&>(self).collideSlopedGrid(maskCast<SlopedGrid>(other));
-    });
+    addPairsOf(kClassName);
 }
 
 std::int32_t Circle::set_radius(std::int32_t value) {

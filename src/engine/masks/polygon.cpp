@@ -7,7 +7,6 @@
 #include "engine/masks/circle.hpp"
 #include "engine/masks/geometry.hpp"
 #include "engine/masks/grid.hpp"
-#include "engine/masks/mask_cast.hpp"
 #include "engine/masks/masklist.hpp"
 #include "engine/zod.hpp"
 #include "platform/display/graphics.hpp"
@@ -38,14 +37,7 @@ Polygon::Polygon(PointsPtr points, std::optional<platform::Point> origin_) {
     _points = std::move(points);
     _fakeEntity = std::make_shared<Entity>(0, 0);
     _fakeTileHitbox = std::make_shared<Hitbox>();
-    addCheck(Grid::kClassName,
-             [](Mask& self, Mask& other) { return static_cast<Polygon&>(self).collideGrid(maskCast<Grid>(other)); });
-    addCheck(Circle::kClassName, [](Mask& self, Mask& other) {
-        return static_cast<Polygon&>(self).collideCircle(maskCast<Circle>(other));
-    });
-    addCheck(Polygon::kClassName, [](Mask& self, Mask& other) {
-        return static_cast<Polygon&>(self).collidePolygon(maskCast<Polygon>(other));
-    });
+    addPairsOf(kClassName);
     if (origin_) origin = *origin_;
     _angle = 0;
     updateAxes();
