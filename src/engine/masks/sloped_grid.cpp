@@ -1,6 +1,5 @@
 #include "engine/masks/sloped_grid.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/masks/geometry.hpp"
