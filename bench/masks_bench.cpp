@@ -2,10 +2,12 @@
 // entity tests run it. "allocs" is the heap allocations per test (none expected).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
-#include <type_traits>
+#include <string>
+#include <vector>
 
 #include "alloc_counter.hpp"
 #include "engine/entity.hpp"
@@ -129,6 +131,13 @@ void BM_CircleVsSlopedGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_CircleVsSlopedGrid);
 
+/// What a sloped grid's cells hold: its rows and their stored cells, records not counted.
+double cellBytes(const SlopedGrid& grid) {
+    double bytes = static_cast<double>(grid.data.capacity() * sizeof(SlopeRow));
+    for (const SlopeRow& row : grid.data) bytes += static_cast<double>(row.bytes());
+    return bytes;
+}
+
 /// Building an n × n sloped grid of one-pixel tiles and drawing one slope tile per row
 /// along its diagonal, as a level's ground line would. "bytes" is what the cells hold
 /// afterwards (rows and stored cells, records not counted), "allocs" the heap allocations
@@ -140,9 +149,7 @@ void BM_SlopedGridBuild(benchmark::State& state) {
     for (auto _ : state) {
         SlopedGrid grid(n, n, 1, 1);
         for (std::int32_t i = 0; i < n; ++i) grid.setTile(i, i, TileType::TopLeft);
-        using Row = std::decay_t<decltype(grid.data[0])>;
-        bytes = static_cast<double>(grid.data.capacity() * sizeof(Row));
-        for (const Row& row : grid.data) bytes += static_cast<double>(row.capacity() * sizeof(row[0]));
+        bytes = cellBytes(grid);
         benchmark::DoNotOptimize(grid.data.data());
     }
     state.counters["bytes"] = bytes;
@@ -151,5 +158,31 @@ void BM_SlopedGridBuild(benchmark::State& state) {
     state.SetLabel("target at n = 4000: < 1 ms, < 256 KB");
 }
 BENCHMARK(BM_SlopedGridBuild)->Arg(1000)->Arg(4000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+/// Writing n cells of one row of an n × 1 sparse sloped grid (one-pixel tiles) in a given
+/// column order: left to right, right to left, or shuffled (the same order every run).
+/// Target: every order within 2× of left to right. "bytesPerCell" is what the row holds
+/// per cell written (as cellBytes counts it).
+void BM_SlopedGridRowWrites(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const auto order = state.range(1);
+    std::vector<std::int32_t> columns(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) columns[static_cast<std::size_t>(i)] = order == 1 ? n - 1 - i : i;
+    if (order == 2) std::shuffle(columns.begin(), columns.end(), std::mt19937(11));
+    double bytes = 0;
+    for (auto _ : state) {
+        SlopedGrid grid(n, 1, 1, 1);
+        for (const std::int32_t c : columns) grid.setTile(c, 0, TileType::Solid);
+        bytes = cellBytes(grid);
+        benchmark::DoNotOptimize(grid.data.data());
+    }
+    state.counters["bytesPerCell"] = bytes / n;
+    static const char* const kOrders[] = {"left to right", "right to left", "random"};
+    state.SetLabel(std::string(kOrders[order]) + "; target: within 2x of left to right");
+}
+BENCHMARK(BM_SlopedGridRowWrites)
+    ->ArgsProduct({{50000, 100000}, {0, 1, 2}})
+    ->ArgNames({"cells", "order"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "engine/mask.hpp"
 
 #include <algorithm>
-#include <stdexcept>
+#include <string>
 
 #include "core/failure.hpp"
 #include "engine/entity.hpp"
@@ -11,21 +11,25 @@ namespace vantrel {
 
 VANTREL_DEFINE_CLASS(Mask, Object)
 
-Mask::Mask() {
-    addCheck(Mask::kClassName, [](Mask& self, Mask& other) { return self.collideMask(other); });
-    addCheck(kMasklistName, [](Mask& self, Mask& other) { return self.collideMasklist(other); });
-}
+Mask::Mask() { addPairsOf(kClassName); }
 
 Mask::~Mask() = default;
 
-void Mask::addCheck(std::string_view className, Test test) {
+void Mask::addPairsOf(std::string_view kind) {
+    for (const Pair& pair : shapePairs())
+        if (pair.self == kind) addCheck(pair.other, pair.test);
+}
+
+void Mask::addCheck(std::string_view other, Test test) {
     for (std::uint8_t i = 0; i < _checkCount; ++i)
-        if (_check[i].name == className) {
+        if (_check[i].name == other) {
             _check[i].test = test;
             return;
         }
-    if (_checkCount == _check.size()) throw std::length_error("Mask collision table is full");
-    _check[_checkCount++] = Check{className, test};
+    if (_checkCount == _check.size())
+        fail("The collision table of " + std::string(className()) + " is full (" + std::to_string(kMaxChecks) +
+             " tests): no room for the test against " + std::string(other));
+    _check[_checkCount++] = Check{other, test};
 }
 
 Mask::Test Mask::findCheck(std::string_view className) const {

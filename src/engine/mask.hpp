@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "core/object.hpp"
@@ -21,13 +22,26 @@ class Masklist;
 /// Collisions between two masks go through collide(), which picks the test by the exact
 /// dotted class name of the other mask in a small per-instance table; no walk up the
 /// class tree, so a subclass of a shape matches nothing under its own name unless it
-/// registers itself.
+/// registers itself. Which kinds test which is written once, in the shape-pair table
+/// (shapePairs()); each kind's constructor copies its own rows into the instance.
 class Mask : public Object {
     VANTREL_OBJECT("com.vantrel.Mask")
 public:
     /// A collision test: `self` is the mask whose table holds the entry.
     using Test = bool (*)(Mask& self, Mask& other);
-    static constexpr std::string_view kMasklistName = "com.vantrel.masks.Masklist";
+    /// How many tests one mask's table holds, its own kind's and its base kinds' together.
+    static constexpr std::size_t kMaxChecks = 8;
+
+    /// One row of the shape-pair table: a mask built as the kind `self` runs `test` against
+    /// a mask whose class is exactly `other`.
+    struct Pair {
+        std::string_view self;
+        std::string_view other;
+        Test test = nullptr;
+    };
+    /// The shape-pair table, every pair of mask kinds that has a test (defined with the
+    /// shapes, in engine/masks/shape_pairs.cpp). A pair missing from it answers false.
+    static std::span<const Pair> shapePairs();
 
     Mask();
     ~Mask() override;
@@ -60,9 +74,13 @@ public:
     Test findCheck(std::string_view className) const;
 
 protected:
-    /// Registers (or replaces) the test against objects of the exact class `className`.
-    /// The name must be a static class name (the table keeps the view).
-    void addCheck(std::string_view className, Test test);
+    /// Registers the shape-pair table's rows for `kind`: each mask kind's constructor calls
+    /// this with its own class name.
+    void addPairsOf(std::string_view kind);
+    /// Registers (or replaces) the test against objects of the exact class `other`. The name
+    /// must be a static class name (the table keeps the view). A table that already holds
+    /// kMaxChecks tests fails, naming the mask and the test that found no room.
+    void addCheck(std::string_view other, Test test);
 
 private:
     struct Check {
@@ -71,7 +89,7 @@ private:
     };
     // The largest shape table has six entries; inline storage keeps every entity's
     // HITBOX free of heap allocations.
-    std::array<Check, 8> _check{};
+    std::array<Check, kMaxChecks> _check{};
     std::uint8_t _checkCount = 0;
 };
 

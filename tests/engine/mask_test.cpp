@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/failure.hpp"
@@ -48,9 +49,21 @@ public:
     }
 };
 
+/// A shape with more tests than a mask's table holds: the base's two and seven of its own.
+class Crowded : public Mask {
+    VANTREL_OBJECT("test.Crowded")
+public:
+    Crowded() {
+        static constexpr std::string_view kOthers[] = {"test.A", "test.B", "test.C", "test.D",
+                                                       "test.E", "test.F", "test.G"};
+        for (std::string_view other : kOthers) addCheck(other, [](Mask&, Mask&) { return true; });
+    }
+};
+
 VANTREL_DEFINE_CLASS(Shape, Mask)
 VANTREL_DEFINE_CLASS(SubShape, Shape)
 VANTREL_DEFINE_CLASS(FakeList, Mask)
+VANTREL_DEFINE_CLASS(Crowded, Mask)
 
 struct MaskDispatch : ::testing::Test {
     void SetUp() override {
@@ -104,6 +117,16 @@ TEST_F(MaskDispatch, OwnTableFirstThenTheOthersThenFalse) {
         std::string path;
         EXPECT_EQ((this->*c.run)(path), c.hit);
         EXPECT_EQ(path, c.path);
+    }
+}
+
+TEST_F(MaskDispatch, ATableWithNoRoomLeftFailsSayingWhich) {
+    try {
+        Crowded crowded;
+        FAIL() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_STREQ(f.what(),
+                     "The collision table of test.Crowded is full (8 tests): no room for the test against test.G");
     }
 }
 

@@ -3,7 +3,6 @@
 #include "core/reflect.hpp"
 #include "engine/masks/geometry.hpp"
 #include "engine/masks/grid.hpp"
-#include "engine/masks/mask_cast.hpp"
 #include "engine/masks/masklist.hpp"
 #include "engine/masks/sloped_grid.hpp"
 #include "engine/zod.hpp"
@@ -19,9 +18,11 @@ const Member kCircleMembers[] = {
 /// a + b without overflowing: offsets and radii are whole pixels but may be anything.
 std::int32_t sum(std::int32_t a, std::int32_t b) { return toInt32(static_cast<double>(a) + b); }
 
-/// The circle as the geometry sees it, centred at `centre`.
+/// The circle as the geometry sees it, centred at `centre`. The square is taken in double:
+/// the stored whole square saturates above a radius of 46 340.
 geometry::Disc discAt(const Circle& c, geometry::Vec2 centre) {
-    return {centre, static_cast<double>(c._radius), static_cast<double>(c._squaredRadius)};
+    const double r = c._radius;
+    return {centre, r, r * r};
 }
 
 geometry::Disc disc(const Circle& c) { return discAt(c, {c.centreX(), c.centreY()}); }
@@ -33,13 +34,7 @@ Circle::Circle(std::int32_t radius, std::int32_t x, std::int32_t y) {
     set_radius(radius);
     _x = sum(x, radius);
     _y = sum(y, radius);
-    addCheck(Circle::kClassName,
-             [](Mask& self, Mask& other) { return static_cast<Circle&>(self).collideCircle(maskCast<Circle>(other)); });
-    addCheck(Grid::kClassName,
-             [](Mask& self, Mask& other) { return static_cast<Circle&>(self).collideGrid(maskCast<Grid>(other)); });
-    addCheck(SlopedGrid::kClassName, [](Mask& self, Mask& other) {
-        return static_cast<Circle&>(self).collideSlopedGrid(maskCast<SlopedGrid>(other));
-    });
+    addPairsOf(kClassName);
 }
 
 std::int32_t Circle::set_radius(std::int32_t value) {

@@ -18,6 +18,7 @@ public:
     explicit Circle(std::int32_t radius = 1, std::int32_t x = 0, std::int32_t y = 0);
 
     std::int32_t _radius = 0;
+    /// radius × radius, saturated to the int32 range; the tests square the radius in double.
     std::int32_t _squaredRadius = 0;
 
     std::int32_t get_radius() const { return _radius; }

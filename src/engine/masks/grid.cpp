@@ -8,7 +8,6 @@
 #include "core/leading_integer.hpp"
 #include "core/trace.hpp"
 #include "engine/masks/geometry.hpp"
-#include "engine/masks/mask_cast.hpp"
 #include "engine/masks/pixelmask.hpp"
 #include "engine/zod.hpp"
 
@@ -47,11 +46,7 @@ Grid::Grid(std::int32_t width, std::int32_t height, std::int32_t tileWidth, std:
     : Grid(GridLayout::make(width, height, tileWidth, tileHeight), x, y) {}
 
 Grid::Grid(const GridLayout& layout, std::int32_t x, std::int32_t y) : TileMap(layout, x, y) {
-    addCheck(Pixelmask::kClassName, [](Mask& self, Mask& other) {
-        return static_cast<Grid&>(self).collidePixelmask(maskCast<Pixelmask>(other));
-    });
-    addCheck(Grid::kClassName,
-             [](Mask& self, Mask& other) { return static_cast<Grid&>(self).collideGrid(maskCast<Grid>(other)); });
+    addPairsOf(kClassName);
     data.resize(static_cast<std::size_t>(rows));
 }
 
@@ -71,21 +66,11 @@ void Grid::setTileXY(std::int32_t column, std::int32_t row, bool solid) {
 }
 
 bool Grid::getTile(std::int32_t column, std::int32_t row) const {
-    if (usePositions) {
-        if (_tileWidth <= 0 || _tileHeight <= 0) return false;
-        column /= _tileWidth;
-        row /= _tileHeight;
-    }
-    return getTileXY(column, row);
+    return toCells(column, row) && getTileXY(column, row);
 }
 
 void Grid::setTile(std::int32_t column, std::int32_t row, bool solid) {
-    if (usePositions) {
-        if (_tileWidth <= 0 || _tileHeight <= 0) return;
-        column /= _tileWidth;
-        row /= _tileHeight;
-    }
-    setTileXY(column, row, solid);
+    if (toCells(column, row)) setTileXY(column, row, solid);
 }
 
 void Grid::setRect(std::int32_t column, std::int32_t row, std::int32_t width, std::int32_t height, bool solid) {

@@ -46,10 +46,10 @@ CellWindow cellsOfRect(std::int32_t column, std::int32_t row, std::int32_t width
                        std::int32_t tileWidth, std::int32_t tileHeight, std::int32_t columns, std::int32_t rows) {
     if (inPixels) {
         if (tileWidth <= 0 || tileHeight <= 0) return {};
-        column /= tileWidth;
-        row /= tileHeight;
-        width /= tileWidth;
-        height /= tileHeight;
+        column = cellOfPixel(column, tileWidth);
+        row = cellOfPixel(row, tileHeight);
+        width = cellOfPixel(width, tileWidth);
+        height = cellOfPixel(height, tileHeight);
     }
     const auto end = [](std::int32_t from, std::int32_t size, std::int32_t limit) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(from) + size, 0, limit));

@@ -19,6 +19,12 @@ struct GridLayout {
     static GridLayout fit(std::int32_t width, std::int32_t height, std::int32_t tileWidth, std::int32_t tileHeight);
 };
 
+/// The cell holding a pixel position on tiles of `tile` pixels (tile > 0), rounded down.
+constexpr std::int32_t cellOfPixel(std::int32_t pixel, std::int32_t tile) {
+    const std::int32_t cell = pixel / tile;
+    return pixel % tile != 0 && pixel < 0 ? cell - 1 : cell;
+}
+
 /// The cells on screen, columns c0 to c1 and rows r0 to r1 (ends exclusive), for a map
 /// whose top-left corner is at (screenX, screenY) on a screen of ZOD::width × ZOD::height.
 struct CellWindow {
@@ -28,7 +34,7 @@ std::optional<CellWindow> visibleCells(double screenX, double screenY, std::int3
                                        std::int32_t columns, std::int32_t rows);
 
 /// The cells of a rectangle (in cells, or in pixels when inPixels: each value divided by
-/// the tile size, truncated) that lie inside a map of columns × rows.
+/// the tile size, rounded down) that lie inside a map of columns × rows.
 CellWindow cellsOfRect(std::int32_t column, std::int32_t row, std::int32_t width, std::int32_t height, bool inPixels,
                        std::int32_t tileWidth, std::int32_t tileHeight, std::int32_t columns, std::int32_t rows);
 

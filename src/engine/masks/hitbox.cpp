@@ -4,7 +4,6 @@
 
 #include "core/reflect.hpp"
 #include "engine/masks/geometry.hpp"
-#include "engine/masks/mask_cast.hpp"
 #include "engine/masks/masklist.hpp"
 
 namespace vantrel::masks {
@@ -26,8 +25,7 @@ VANTREL_DEFINE_CLASS_MEMBERS(Hitbox, Mask, kHitboxMembers)
 
 Hitbox::Hitbox(std::int32_t width, std::int32_t height, std::int32_t x, std::int32_t y)
     : _width(width), _height(height), _x(x), _y(y) {
-    addCheck(Hitbox::kClassName,
-             [](Mask& self, Mask& other) { return static_cast<Hitbox&>(self).collideHitbox(maskCast<Hitbox>(other)); });
+    addPairsOf(kClassName);
 }
 
 void Hitbox::changed() {

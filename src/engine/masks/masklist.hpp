@@ -14,10 +14,12 @@ namespace vantrel::masks {
 class Masklist : public Hitbox {
     VANTREL_OBJECT("com.vantrel.masks.Masklist")
 public:
-    Masklist() = default;
+    /// An empty list is the union of nothing: a box of no size at its origin, also before
+    /// its first update, so that a fresh list nested in another adds nothing to it.
+    Masklist() : Hitbox(0, 0) {}
     template <class... M>
         requires(sizeof...(M) > 0 && (std::convertible_to<const M&, MaskPtr> && ...))
-    explicit Masklist(const M&... masks) {
+    explicit Masklist(const M&... masks) : Hitbox(0, 0) {
         (add(MaskPtr(masks)), ...);
     }
     ~Masklist() override;

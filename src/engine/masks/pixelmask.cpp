@@ -2,7 +2,6 @@
 
 #include "core/failure.hpp"
 #include "engine/masks/geometry.hpp"
-#include "engine/masks/mask_cast.hpp"
 #include "engine/zod.hpp"
 
 namespace vantrel::masks {
@@ -22,9 +21,7 @@ Pixelmask::Pixelmask(platform::BitmapDataPtr source, std::int32_t x, std::int32_
     _height = _data->height();
     _x = x;
     _y = y;
-    addCheck(Pixelmask::kClassName, [](Mask& self, Mask& other) {
-        return static_cast<Pixelmask&>(self).collidePixelmask(maskCast<Pixelmask>(other));
-    });
+    addPairsOf(kClassName);
 }
 
 Pixelmask::Pixelmask(const std::string& source, std::int32_t x, std::int32_t y)

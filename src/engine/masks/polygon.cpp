@@ -7,7 +7,6 @@
 #include "engine/masks/circle.hpp"
 #include "engine/masks/geometry.hpp"
 #include "engine/masks/grid.hpp"
-#include "engine/masks/mask_cast.hpp"
 #include "engine/masks/masklist.hpp"
 #include "engine/zod.hpp"
 #include "platform/display/graphics.hpp"
@@ -38,14 +37,7 @@ Polygon::Polygon(PointsPtr points, std::optional<platform::Point> origin_) {
     _points = std::move(points);
     _fakeEntity = std::make_shared<Entity>(0, 0);
     _fakeTileHitbox = std::make_shared<Hitbox>();
-    addCheck(Grid::kClassName,
-             [](Mask& self, Mask& other) { return static_cast<Polygon&>(self).collideGrid(maskCast<Grid>(other)); });
-    addCheck(Circle::kClassName, [](Mask& self, Mask& other) {
-        return static_cast<Polygon&>(self).collideCircle(maskCast<Circle>(other));
-    });
-    addCheck(Polygon::kClassName, [](Mask& self, Mask& other) {
-        return static_cast<Polygon&>(self).collidePolygon(maskCast<Polygon>(other));
-    });
+    addPairsOf(kClassName);
     if (origin_) origin = *origin_;
     _angle = 0;
     updateAxes();
@@ -147,6 +139,9 @@ void Polygon::rotate(double degrees) {
         axis.x = std::cos(a);
         axis.y = std::sin(a);
     }
+    // The own box follows the turn at once, attached or not: a list that takes the polygon
+    // in later reads it.
+    measure();
 }
 
 void Polygon::project(double axisX, double axisY, double& min, double& max) const {
@@ -155,13 +150,17 @@ void Polygon::project(double axisX, double axisY, double& min, double& max) cons
     max = i.max;
 }
 
-void Polygon::update() {
+void Polygon::measure() {
     project(horizontal.x, horizontal.y, firstProj.min, firstProj.max);
     project(vertical.x, vertical.y, secondProj.min, secondProj.max);
     _boundsX = floorInt32(firstProj.min + 0.5);
     _boundsY = floorInt32(secondProj.min + 0.5);
     _width = floorInt32(firstProj.max - firstProj.min + 0.5);
     _height = floorInt32(secondProj.max - secondProj.min + 0.5);
+}
+
+void Polygon::update() {
+    measure();
     if (list) {
         list->update();
     } else if (parent) {

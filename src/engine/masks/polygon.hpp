@@ -66,7 +66,8 @@ public:
     virtual void generateAxes();
     /// Keeps one axis of each group that are equal or exactly opposite: the last one.
     virtual void removeDuplicateAxes();
-    /// Turns the points about the origin, and the axes with them.
+    /// Turns the points about the origin, and the axes with them; the polygon's own box
+    /// follows (the entity's waits for update).
     virtual void rotate(double degrees);
 
     /// The points' dot products with the axis, in local coordinates.
@@ -94,6 +95,10 @@ public:
     /// Separating-axis test against any mask whose entity sits at (otherX, otherY), with
     /// this polygon at (x, y).
     bool overlapsBoxOf(const Mask& other, double x, double y, double otherX, double otherY) const;
+
+private:
+    /// The rounded bounding box of the points into _boundsX, _boundsY, _width, _height.
+    void measure();
 };
 
 }  // namespace vantrel::masks

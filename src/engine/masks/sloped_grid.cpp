@@ -1,6 +1,5 @@
 #include "engine/masks/sloped_grid.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/masks/geometry.hpp"
@@ -22,52 +21,20 @@ SlopedGrid::SlopedGrid(std::int32_t width, std::int32_t height, std::int32_t til
     data.resize(static_cast<std::size_t>(rows));
 }
 
-namespace {
-/// The first stored cell of the row at or after the column.
-template <class Row>
-auto firstFrom(Row& row, std::int32_t column) {
-    return std::lower_bound(row.begin(), row.end(), column,
-                            [](const SlopedGrid::StoredTile& t, std::int32_t c) { return t.column < c; });
-}
-}  // namespace
-
 const SlopeTilePtr& SlopedGrid::tilePtrAt(std::int32_t column, std::int32_t row) const {
     if (!checkTile(column, row)) return _emptyTile();
-    const std::vector<StoredTile>& cells = data[static_cast<std::size_t>(row)];
-    const auto at = firstFrom(cells, column);
-    return at != cells.end() && at->column == column && at->tile ? at->tile : _emptyTile();
+    const SlopeTilePtr* stored = data[static_cast<std::size_t>(row)].find(column);
+    return stored ? *stored : _emptyTile();
 }
 
 void SlopedGrid::storeRun(std::int32_t row, std::int32_t first, std::int32_t end, TileType type, double slope,
                           double yOffset) {
-    if (first >= end) return;
-    std::vector<StoredTile>& cells = data[static_cast<std::size_t>(row)];
-    // The cells already stored in [first, end) (never more than the run) are widened into
-    // one slot per column of the run, in place.
-    const auto from = firstFrom(cells, first) - cells.begin();
-    const auto stored = firstFrom(cells, end) - cells.begin() - from;
-    const auto run = static_cast<std::ptrdiff_t>(end) - first;
-    cells.insert(cells.begin() + from + stored, static_cast<std::size_t>(run - stored), StoredTile{});
-    // Columns first, so that the row stays in order should a record fail to be made: a slot
-    // that moves to another column drops its record and reads empty until it gets one.
-    for (std::ptrdiff_t k = 0; k < run; ++k) {
-        StoredTile& cell = cells[static_cast<std::size_t>(from + k)];
-        const auto column = static_cast<std::int32_t>(first + k);
-        if (cell.column != column) cell = StoredTile{column, nullptr};
-    }
-    for (std::ptrdiff_t k = 0; k < run; ++k)
-        cells[static_cast<std::size_t>(from + k)].tile = makeTile(type, slope, yOffset);
-}
-
-void SlopedGrid::toCells(std::int32_t& column, std::int32_t& row) const {
-    if (!usePositions || _tileWidth <= 0 || _tileHeight <= 0) return;
-    column /= _tileWidth;
-    row /= _tileHeight;
+    SlopeRow& cells = data[static_cast<std::size_t>(row)];
+    for (std::int32_t column = first; column < end; ++column) cells.store(column, makeTile(type, slope, yOffset));
 }
 
 const SlopeTilePtr& SlopedGrid::getTile(std::int32_t column, std::int32_t row) const {
-    toCells(column, row);
-    return tilePtrAt(column, row);
+    return toCells(column, row) ? tilePtrAt(column, row) : _emptyTile();
 }
 
 SlopeTilePtr SlopedGrid::makeTile(TileType type, double slope, double yOffset) const {
@@ -81,8 +48,7 @@ SlopeTilePtr SlopedGrid::makeTile(TileType type, double slope, double yOffset) c
 }
 
 void SlopedGrid::setTile(std::int32_t column, std::int32_t row, TileType type, double slope, double yOffset) {
-    toCells(column, row);
-    if (!checkTile(column, row)) return;
+    if (!toCells(column, row) || !checkTile(column, row)) return;
     storeRun(row, column, column + 1, type, slope, yOffset);
 }
 
@@ -99,7 +65,7 @@ bool SlopedGrid::collidePointInSlope(double x1, double y1, double px, double py,
 
 bool SlopedGrid::collidePoint(double px, double py) const {
     const double left = parentX() + _x, top = parentY() + _y;
-    const std::int32_t column = toInt32((px - left) / _tileWidth), row = toInt32((py - top) / _tileHeight);
+    const std::int32_t column = floorInt32((px - left) / _tileWidth), row = floorInt32((py - top) / _tileHeight);
     const SlopeTile& tile = tileAt(column, row);
     if (tile.type == TileType::Solid) return true;
     return collidePointInSlope(left + static_cast<double>(column) * _tileWidth,

@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "engine/masks/grid_layout.hpp"
-#include "engine/masks/tile_map.hpp"
+#include "engine/masks/slope_row.hpp"
 #include "engine/masks/slope_tile.hpp"
+#include "engine/masks/tile_map.hpp"
 
 namespace vantrel::masks {
 
@@ -23,14 +24,9 @@ public:
     /// outside it.
     static const SlopeTilePtr& _emptyTile();
 
-    /// A written cell of a row.
-    struct StoredTile {
-        std::int32_t column = 0;
-        SlopeTilePtr tile;
-    };
-    /// data[row]: the row's written cells in column order. A cell never written is not
-    /// stored at all, so a new map costs one empty list per row whatever its width.
-    std::vector<std::vector<StoredTile>> data;
+    /// data[row]: the row's written cells by column. A cell never written is not stored at
+    /// all, so a new map costs one empty row per row whatever its width.
+    std::vector<SlopeRow> data;
 
     /// The cell's record by index; the shared empty record where nothing is stored.
     const SlopeTilePtr& tilePtrAt(std::int32_t column, std::int32_t row) const;
@@ -60,8 +56,6 @@ public:
     void debugDraw(platform::Graphics& graphics, double scaleX, double scaleY) override;
 
 private:
-    /// Divides a position by the tile size when usePositions is set.
-    void toCells(std::int32_t& column, std::int32_t& row) const;
     SlopeTilePtr makeTile(TileType type, double slope, double yOffset) const;
     /// Stores a new record in each cell of the row from column `first` to before `end`
     /// (inside the map), replacing what was stored there.

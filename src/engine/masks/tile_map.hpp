@@ -28,6 +28,17 @@ public:
 protected:
     TileMap(const GridLayout& layout, std::int32_t x, std::int32_t y);
 
+    /// With usePositions, turns pixel positions into the cells that hold them (rounded
+    /// down: a position left of or above the map is in no cell). False when the tiles have
+    /// no size, so that nothing is read or written.
+    bool toCells(std::int32_t& column, std::int32_t& row) const {
+        if (!usePositions) return true;
+        if (_tileWidth <= 0 || _tileHeight <= 0) return false;
+        column = cellOfPixel(column, _tileWidth);
+        row = cellOfPixel(row, _tileHeight);
+        return true;
+    }
+
     std::int32_t _tileWidth = 0;
     std::int32_t _tileHeight = 0;
 };

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,34 @@ TEST_F(CircleTests, CirclesAreStrictBoxesCountTouching) {
     Circle loose(5);
     EntityPtr c = circleAt(5, 0, 0);
     EXPECT_FALSE(circleOf(*c).collideCircle(loose));
+}
+
+TEST_F(CircleTests, AnyRadiusAnswersAsExactGeometry) {
+    // A circle centred at (0, 0) and a 10 × 10 box whose nearest corner is (d, d): they meet
+    // exactly when 2 d² <= r², worked out here in whole numbers. d is the largest whole
+    // offset inside the radius, then one more; the squares stay below 2^53, so doubles
+    // hold them exactly.
+    for (const std::int32_t r : {5, 46340, 46341, 50000, 1000000, 60000000}) {
+        const auto inside = static_cast<std::int32_t>(std::floor(r / std::sqrt(2.0)));
+        for (const std::int32_t d : {inside, inside + 1}) {
+            const bool exact = 2 * std::int64_t{d} * d <= std::int64_t{r} * r;
+            SCOPED_TRACE(std::to_string(r) + " at " + std::to_string(d) + (exact ? ": meets" : ": misses"));
+            EntityPtr c = circleAt(r, 0, 0);
+            EntityPtr hitbox = carrying(std::make_shared<Hitbox>(10, 10), d, d);
+            EntityPtr plain = plainBox(d, d, 10, 10);
+            auto grid = std::make_shared<Grid>(30, 30, 10, 10);
+            grid->setTile(0, 0);
+            EntityPtr g = carrying(grid, d, d);
+            auto sloped = std::make_shared<SlopedGrid>(30, 30, 10, 10);
+            sloped->setTile(0, 0, TileType::Solid);
+            EntityPtr s = carrying(sloped, d, d);
+            EXPECT_EQ(c->get_mask()->collide(*hitbox->get_mask()), exact);
+            EXPECT_EQ(c->get_mask()->collide(plain->HITBOX), exact);
+            EXPECT_EQ(c->get_mask()->collide(*grid), exact);
+            EXPECT_EQ(c->get_mask()->collide(*sloped), exact);
+            EXPECT_EQ(circleOf(*c).collideGridTile(d + 5, d + 5, 5, 5, 0, 0), exact);
+        }
+    }
 }
 
 TEST_F(CircleGrids, SolidCellsInTheWindow) {

@@ -128,6 +128,23 @@ TEST_F(GridCells, IndicesPositionsRectanglesAndCopies) {
     EXPECT_TRUE(p.equals(platform::Point(1, 2)));
 }
 
+TEST_F(GridCells, PixelPositionsLeftOfOrAboveTheMapAreOutside) {
+    for (const PixelPosition& p : kEdgePositions) {
+        SCOPED_TRACE(p.name);
+        auto g = std::make_shared<Grid>(48, 32, 16, 16);  // 3 × 2 cells
+        g->usePositions = true;
+        const std::string first = "1,0,0\n0,0,0", none = "0,0,0\n0,0,0";
+        g->setTile(p.x, p.y);
+        EXPECT_EQ(cellsOf(*g), p.inFirstCell ? first : none) << "a write outside is ignored";
+        g->setTileXY(0, 0);
+        EXPECT_EQ(g->getTile(p.x, p.y), p.inFirstCell) << "a read outside answers empty";
+        g->clearRect(p.x, p.y, 16, 16);
+        EXPECT_EQ(cellsOf(*g), p.inFirstCell ? none : first);
+        g->clearTile(p.x, p.y);
+        EXPECT_EQ(cellsOf(*g), p.inFirstCell ? none : first);
+    }
+}
+
 TEST_F(GridText, LoadingKeepsWhatTheTextDoesNotMention) {
     struct Case {
         const char* name;

@@ -69,6 +69,23 @@ struct TraceCapture {
     ~TraceCapture() { vantrel::setTraceHandler(std::move(previous)); }
 };
 
+/// Pixel positions on a map of 16-pixel tiles, and whether each lies in cell (0, 0): a
+/// position left of or above the map lies in no cell, however close.
+struct PixelPosition {
+    const char* name;
+    std::int32_t x, y;
+    bool inFirstCell;
+};
+inline constexpr PixelPosition kEdgePositions[] = {
+    {"(-5, 3): left of cell (0, 0)", -5, 3, false},
+    {"(3, -5): above it", 3, -5, false},
+    {"(-5, -5): left of and above it", -5, -5, false},
+    {"(-16, 0): a whole tile left", -16, 0, false},
+    {"(-17, 0)", -17, 0, false},
+    {"(0, 0): the cell's own corner", 0, 0, true},
+    {"(15, 15): its far corner", 15, 15, true},
+};
+
 /// The drawing commands' ops, in order.
 inline std::vector<platform::Graphics::Op> opsOf(const platform::Graphics& g) {
     std::vector<platform::Graphics::Op> ops;

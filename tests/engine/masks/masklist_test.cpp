@@ -26,27 +26,47 @@ TEST_F(MasklistUnion, TheBoxCoversTheChildrenAndTheOrigin) {
         std::vector<MaskPtr> children;
         std::vector<std::int32_t> box;
     };
-    const Case cases[] = {
-        {"a hitbox and a circle", {std::make_shared<Hitbox>(10, 10, 10, 10), std::make_shared<Circle>(5, 30, 0)},
-         {0, 0, 40, 20}},
-        {"children away from the origin still reach it", {std::make_shared<Hitbox>(10, 10, 10, 15)}, {0, 0, 20, 25}},
-        {"children left of and above the origin", {std::make_shared<Hitbox>(5, 5, -10, -5)}, {-10, -5, 10, 5}},
-        {"a nested list counts by its own box",
-         {std::make_shared<Hitbox>(2, 2), std::make_shared<Masklist>(std::make_shared<Hitbox>(4, 4, 50, 0))},
-         {0, 0, 54, 4}},
-        {"no children", {}, {0, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto list = std::make_shared<Masklist>();
-        for (const MaskPtr& m : c.children) list->add(m);
-        EntityPtr e = carrying(list, 100, 100);
-        EXPECT_EQ(boxOf(*list), c.box);
-        EXPECT_EQ(e->originX, -c.box[0]);
-        EXPECT_EQ(e->originY, -c.box[1]);
-        EXPECT_EQ(e->width, c.box[2]);
-        EXPECT_EQ(e->height, c.box[3]);
+    // Each case twice: children added before the list joins its entity, and after.
+    for (const bool attachFirst : {false, true}) {
+        SCOPED_TRACE(attachFirst ? "attached, then filled" : "filled, then attached");
+        const Case cases[] = {
+            {"a hitbox and a circle", {std::make_shared<Hitbox>(10, 10, 10, 10), std::make_shared<Circle>(5, 30, 0)},
+             {0, 0, 40, 20}},
+            {"children away from the origin still reach it", {std::make_shared<Hitbox>(10, 10, 10, 15)}, {0, 0, 20, 25}},
+            {"children left of and above the origin", {std::make_shared<Hitbox>(5, 5, -10, -5)}, {-10, -5, 10, 5}},
+            {"a nested list counts by its own box",
+             {std::make_shared<Hitbox>(2, 2), std::make_shared<Masklist>(std::make_shared<Hitbox>(4, 4, 50, 0))},
+             {0, 0, 54, 4}},
+            {"no children", {}, {0, 0, 0, 0}},
+            {"a nested empty list adds nothing",
+             {std::make_shared<Hitbox>(5, 5, -10, -5), std::make_shared<Masklist>()},
+             {-10, -5, 10, 5}},
+            // The factory turns the triangle before it has an entity: its own box is the
+            // turned one, (3, 10, 35, 30).
+            {"a polygon turned while detached", {Polygon::createPolygon(3, 20, 90)}, {0, 0, 38, 40}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto list = std::make_shared<Masklist>();
+            EntityPtr e = attachFirst ? carrying(list, 100, 100) : nullptr;
+            for (const MaskPtr& m : c.children) list->add(m);
+            if (!attachFirst) e = carrying(list, 100, 100);
+            EXPECT_EQ(boxOf(*list), c.box);
+            EXPECT_EQ(e->originX, -c.box[0]);
+            EXPECT_EQ(e->originY, -c.box[1]);
+            EXPECT_EQ(e->width, c.box[2]);
+            EXPECT_EQ(e->height, c.box[3]);
+        }
     }
+
+    // The listed triangle answers as the lone one, for a box inside its turned right tip.
+    EntityPtr tip = plainBox(131, 111, 2, 2);
+    EntityPtr lone = carrying(Polygon::createPolygon(3, 20, 90), 100, 100);
+    auto list = std::make_shared<Masklist>();
+    EntityPtr listed = carrying(list, 100, 100);
+    list->add(Polygon::createPolygon(3, 20, 90));
+    EXPECT_NE(lone->collideWith(*tip, 100, 100), nullptr);
+    EXPECT_NE(listed->collideWith(*tip, 100, 100), nullptr);
 
     // A change deep inside nested lists reaches the entity.
     auto leaf = std::make_shared<Hitbox>(4, 4);

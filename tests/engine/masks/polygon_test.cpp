@@ -133,6 +133,17 @@ TEST_F(PolygonShape, RotationTurnsTheCallersPointsAndKeepsTheBoxCurrent) {
     EXPECT_NEAR((*points)[0].x, 10, 1e-9);
     EXPECT_EQ(e->originY, 0) << "writing the angle by name runs its setter";
 
+    // Detached, every turn still moves the polygon's own box; only the entity write waits
+    // for an entity.
+    auto loose = Polygon::createPolygon(3, 20, 90);
+    const auto boxOf = [](const Polygon& q) {
+        const LocalBox b = q.localBox();
+        return std::vector<std::int32_t>{b.x, b.y, b.width, b.height};
+    };
+    EXPECT_EQ(boxOf(*loose), (std::vector<std::int32_t>{3, 10, 35, 30}));
+    loose->rotate(-90);
+    EXPECT_EQ(boxOf(*loose), (std::vector<std::int32_t>{0, 3, 30, 35}));
+
     // New points: new axes and a new box.
     auto sq = std::make_shared<Polygon::Points>(Polygon::Points{{0, 0}, {30, 0}, {30, 30}, {0, 30}});
     p->set_points(sq);

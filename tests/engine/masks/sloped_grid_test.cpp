@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/reflect.hpp"
@@ -91,6 +92,23 @@ TEST_F(SlopedGridTiles, SizesShorthandsAndSharedEmptyRecord) {
     EXPECT_EQ(tile.yOffset, 2.5);
 }
 
+TEST_F(SlopedGridTiles, PixelPositionsLeftOfOrAboveTheMapAreOutside) {
+    for (const PixelPosition& p : kEdgePositions) {
+        SCOPED_TRACE(p.name);
+        SlopedGrid g(48, 32, 16, 16);  // 3 × 2 cells
+        g.usePositions = true;
+        g.setTile(p.x, p.y, TileType::Solid);
+        EXPECT_EQ(g.tileAt(0, 0).type, p.inFirstCell ? TileType::Solid : TileType::Empty)
+            << "a write outside is ignored";
+        g.setRect(p.x, p.y, 16, 16, TileType::TopLeft);
+        EXPECT_EQ(g.tileAt(0, 0).type, p.inFirstCell ? TileType::AboveSlope : TileType::Empty);
+        g.usePositions = false;
+        g.setTile(0, 0, TileType::Solid);
+        g.usePositions = true;
+        EXPECT_EQ(g.getTile(p.x, p.y) == SlopedGrid::_emptyTile(), !p.inFirstCell) << "a read outside answers empty";
+    }
+}
+
 TEST_F(SlopedGridTiles, OnlyWrittenCellsAreStored) {
     // A map of 50 000 × 50 000 one-pixel tiles costs one empty row list per row.
     auto huge = std::make_shared<SlopedGrid>(50000, 50000, 1, 1);
@@ -111,8 +129,9 @@ TEST_F(SlopedGridTiles, OnlyWrittenCellsAreStored) {
     const SlopeTile* overwritten = g.getTile(2, 1).get();
     g.setRect(1, 1, 5, 1, TileType::BelowSlope, 0.5, 0.5);
     std::vector<std::int32_t> columns;
-    for (const auto& cell : g.data[1]) columns.push_back(cell.column);
-    EXPECT_EQ(columns, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 8}));
+    g.data[1].forEach([&](std::int32_t column, const SlopeTilePtr&) { columns.push_back(column); });
+    std::sort(columns.begin(), columns.end());
+    EXPECT_EQ(columns, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 8})) << "each written cell once";
     EXPECT_NE(g.getTile(2, 1).get(), overwritten);
     for (std::int32_t c = 0; c < 10; ++c) {
         SCOPED_TRACE(c);
@@ -143,8 +162,10 @@ TEST_F(SlopedGridTiles, OnlyWrittenCellsAreStored) {
         for (std::int32_t rr = std::max(r, 0); rr < std::min(r + h, 3); ++rr)
             for (std::int32_t cc = std::max(c, 0); cc < std::min(c + w, 12); ++cc) given[rr][cc] = index(type);
         for (std::int32_t rr = 0; rr < 3; ++rr) {
-            const auto& row = m.data[static_cast<std::size_t>(rr)];
-            for (std::size_t k = 1; k < row.size(); ++k) ASSERT_LT(row[k - 1].column, row[k].column) << "step " << step;
+            const auto& given_row = given[static_cast<std::size_t>(rr)];
+            ASSERT_EQ(m.data[static_cast<std::size_t>(rr)].size(),
+                      static_cast<std::size_t>(std::count_if(given_row.begin(), given_row.end(), [](int t) { return t >= 0; })))
+                << "step " << step << ": one stored cell per cell written";
             for (std::int32_t cc = 0; cc < 12; ++cc) {
                 const SlopeTilePtr& t = m.getTile(cc, rr);
                 ASSERT_EQ(t == SlopedGrid::_emptyTile(), given[rr][cc] < 0) << "step " << step;
@@ -184,6 +205,21 @@ TEST_F(SlopedGridPoints, PointsInTheSolidPartOfTheirCell) {
         EXPECT_EQ(g->collidePointInSlope(left, top, left + c.px, top + c.py, *g->getTile(2, 3)),
                   c.type == TileType::Solid ? false : c.hit);
     }
+
+    // Just left of and above the map: the cell index rounds down, to no cell.
+    auto edge = std::make_shared<SlopedGrid>(64, 64, 16, 16);
+    edge->setTile(0, 0);
+    EntityPtr ee = carrying(edge, 100, 100);
+    struct Point {
+        double x, y;
+        bool hit;
+    };
+    for (Point p : {Point{99.5, 105, false}, Point{84.5, 105, false}, Point{105, 88, false}, Point{105, 99.9, false},
+                    Point{100, 100, true}, Point{115.5, 115.5, true}, Point{116, 105, false}}) {
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        EXPECT_EQ(edge->collidePoint(p.x, p.y), p.hit);
+    }
+
     SlopedGrid loose(32, 32, 16, 16);
     loose.setTile(0, 0);
     EXPECT_TRUE(loose.collidePoint(3, 3)) << "without an entity the grid sits at its offset";
