@@ -46,11 +46,6 @@ bool DisplayObjectContainer::contains(const DisplayObject* child) const {
     return false;
 }
 
-DisplayObjectPtr DisplayObjectContainer::getChildAt(int index) const {
-    if (index < 0 || index >= numChildren()) return nullptr;
-    return _children[static_cast<std::size_t>(index)];
-}
-
 Rectangle DisplayObjectContainer::localBounds() const {
     Rectangle out;
     bool any = false;

@@ -20,7 +20,6 @@ public:
     /// True for this object itself and for any descendant.
     bool contains(const DisplayObject* child) const;
     int numChildren() const { return static_cast<int>(_children.size()); }
-    DisplayObjectPtr getChildAt(int index) const;
     const std::vector<DisplayObjectPtr>& children() const { return _children; }
 
     Rectangle localBounds() const override;
