@@ -10,12 +10,6 @@
 
 namespace platform {
 
-namespace easing {
-double expoOut(double k) { return 1.0 - std::pow(2.0, -10.0 * k); }
-double quadIn(double k) { return k * k; }
-double linear(double k) { return k; }
-}  // namespace easing
-
 Animation& Animation::onComplete(std::function<void()> fn) {
     _complete = std::move(fn);
     return *this;

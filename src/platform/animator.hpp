@@ -11,17 +11,9 @@
 #include <vector>
 
 #include "core/object.hpp"
+#include "platform/easing.hpp"
 
 namespace platform {
-
-namespace easing {
-using Function = std::function<double(double)>;
-/// Exponential ease-out, 1 - 2^(-10k): the default.
-double expoOut(double k);
-/// Quadratic ease-in, k².
-double quadIn(double k);
-double linear(double k);
-}  // namespace easing
 
 /// One running tween or timer, returned by Animator. Settings chain:
 /// `Animator::tween(t, 0.5, {{"alpha", 0}})->onComplete(f).ease(easing::quadIn)`.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,10 +86,6 @@ struct BackdropScene : OffscreenTest {
         }
         return out;
     }
-    void savePngOnFailure(const platform::BitmapData& shot, const std::string& name) {
-        if (!::testing::Test::HasFailure()) return;
-        shot.savePng((std::filesystem::path(::testing::TempDir()) / (name + ".png")).string());
-    }
     EntityPtr shown;
 };
 
@@ -138,7 +133,7 @@ TEST_F(BackdropScene, BufferModeShowsTheTextureAtTheWrappedOffset) {
         EXPECT_EQ(hex(shot->getPixel32(c.offsetX > 0 ? c.offsetX + 1 : 1, topRow)), hex(kTop));
         EXPECT_EQ(hex(shot->getPixel32(c.offsetX > 0 ? c.offsetX + 1 : 1, topRow + 50)), hex(kTop));
         EXPECT_NE(hex(shot->getPixel32(c.offsetX > 0 ? c.offsetX + 1 : 1, 639)), hex(kScreen)) << "covers the bottom";
-        savePngOnFailure(*shot, "backdrop_buffer");
+        pixel_probe::keepOnFailure(*shot, "backdrop_buffer");
     }
 }
 
@@ -196,8 +191,8 @@ struct BackdropDifferential : BackdropScene {
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(hex(tiles->getPixel32(37, 29)), hex(kTop)) << "texture row 0 at 50 - 71 % 50, column 0 at 37";
         EXPECT_EQ(hex(tiles->getPixel32(37, 30)), hex(kMark));
-        savePngOnFailure(*buffer, name + "_buffer_mode");
-        savePngOnFailure(*tiles, name + "_hardware_mode");
+        pixel_probe::keepOnFailure(*buffer, name + "_buffer_mode");
+        pixel_probe::keepOnFailure(*tiles, name + "_hardware_mode");
     }
 };
 

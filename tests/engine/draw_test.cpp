@@ -11,7 +11,7 @@
 #include "engine/scene_kit.hpp"
 #include "engine/utils/draw.hpp"
 #include "engine/zod.hpp"
-#include "platform/ink.hpp"
+#include "support/ink.hpp"
 #include "support/harness.hpp"
 
 namespace {

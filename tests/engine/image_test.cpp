@@ -457,6 +457,8 @@ TEST_F(ImageHardware, DrawingAllocatesNothingOnceWarm) {
 // ---- through a real scene ----
 
 struct ImageScene : testing_support::OffscreenTest {
+    static constexpr double kEdgeX = -0.5;
+    static constexpr int kEdgeY = 100;
     std::shared_ptr<Engine> engine;
     platform::OffscreenBackend* backend = nullptr;
     std::shared_ptr<graphics::atlas::TextureAtlas> turnedSheet;
@@ -524,6 +526,8 @@ struct ImageScene : testing_support::OffscreenTest {
         Rectangle leftPart(0, 0, 3, 4), innerPart(2, 1, 3, 2);
         add(turnedOrPlain("r-left", &leftPart), 240, 80);
         add(turnedOrPlain("r-inner", &innerPart), 260, 80);
+        // Cut by the left edge at a fractional point, which the two modes round apart.
+        add(std::make_shared<Image>(picture()), kEdgeX, kEdgeY);
         backend->advance(17);
         backend->advance(17);
         const BitmapData* window = platform::Runtime::instance().lastFrame();
@@ -567,24 +571,20 @@ struct ImageScene : testing_support::OffscreenTest {
         auto mix = [&](int sh) { return static_cast<std::uint32_t>(std::lround(((p >> sh) & 0xFF) * 0.5 * 128 / 255.0 + bg * 0.5)); };
         EXPECT_TRUE(pixel_probe::near(w.getPixel32(32, 21), 0xFF000000 | mix(16) << 16 | mix(8) << 8 | mix(0), 2));
     }
-
-    static void savePngOnFailure(const BitmapData& shot, const std::string& name) {
-        if (::testing::Test::HasFailure()) shot.savePng(::testing::TempDir() + name + ".png");
-    }
 };
 
 TEST_F(ImageScene, BufferModeDrawsTheExpectedPixels) {
     auto shot = shoot(RenderMode::BUFFER);
     ASSERT_TRUE(shot);
     expectScene(*shot);
-    savePngOnFailure(*shot, "image_buffer_mode");
+    pixel_probe::keepOnFailure(*shot, "image_buffer_mode");
 }
 
 TEST_F(ImageScene, HardwareModeDrawsTheExpectedPixels) {
     auto shot = shoot(RenderMode::HARDWARE);
     ASSERT_TRUE(shot);
     expectScene(*shot);
-    savePngOnFailure(*shot, "image_hardware_mode");
+    pixel_probe::keepOnFailure(*shot, "image_hardware_mode");
 }
 
 TEST_F(ImageScene, CaptureGivesTheLastFrameAsAnImage) {
@@ -605,6 +605,7 @@ TEST_F(ImageScene, BothRenderModesShowTheSamePicture) {
     int differing = 0, worst = 0;
     for (int y = 0; y < buffer->height(); ++y)
         for (int x = 0; x < buffer->width(); ++x) {
+            if (y >= kEdgeY && y < kEdgeY + 4 && x < 6) continue;  // the known difference, below
             const std::uint32_t a = buffer->getPixel32(x, y), b = hardware->getPixel32(x, y);
             int d = 0;
             for (int sh = 0; sh < 32; sh += 8) d = std::max(d, std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF)));
@@ -613,8 +614,17 @@ TEST_F(ImageScene, BothRenderModesShowTheSamePicture) {
         }
     EXPECT_EQ(differing, 0);
     EXPECT_LE(worst, 2);
-    savePngOnFailure(*buffer, "image_differential_buffer");
-    savePngOnFailure(*hardware, "image_differential_hardware");
+    // A negative fractional position: BUFFER copies at the truncated point (x 0), HARDWARE
+    // floors (x -1), so the picture lands one pixel further left in HARDWARE mode.
+    const std::uint32_t background = 0xFF333333;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            SCOPED_TRACE("x " + std::to_string(x) + ", y " + std::to_string(y));
+            EXPECT_EQ(buffer->getPixel32(x, kEdgeY + y), px(x, y));
+            EXPECT_EQ(hardware->getPixel32(x, kEdgeY + y), x < 5 ? px(x + 1, y) : background);
+        }
+    pixel_probe::keepOnFailure(*buffer, "image_differential_buffer");
+    pixel_probe::keepOnFailure(*hardware, "image_differential_hardware");
 }
 
 }  // namespace

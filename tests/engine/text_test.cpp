@@ -13,7 +13,7 @@
 #include "engine/graphics/style_type.hpp"
 #include "engine/graphics/text.hpp"
 #include "engine/zod.hpp"
-#include "platform/ink.hpp"
+#include "support/ink.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -66,7 +66,7 @@ struct Game {
             setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
             // Under X11 SDL loads libdbus, whose process-wide state only dbus_shutdown frees
             // and nothing of ours owns: the file names it, and nothing else.
-            setenv("LSAN_OPTIONS", "suppressions=" VANTREL_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
+            setenv("LSAN_OPTIONS", "suppressions=" VANTREL_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0", 1);
             execl(VANTREL_BIN_DIR "/veldrim", "veldrim", static_cast<char*>(nullptr));
             _exit(127);
         }

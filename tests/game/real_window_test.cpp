@@ -23,6 +23,7 @@ using x_window::differing;
 using x_window::output;
 using x_window::poll;
 using x_window::Window;
+using x_window::xdo;
 
 /// Dark pixels (every channel below 80) of a rectangle in window coordinates.
 int dark(const BitmapData& shot, const Window& w, int x0, int y0, int x1, int y1) {
@@ -81,24 +82,14 @@ TEST(RealWindowInner, UnderXvfb) {
             }
     EXPECT_LT(dark(*shot, w, 364, 90, 384, 190), 10) << "the short title stops short of the right edge";
 
-    auto xdo = [&](const std::string& script) { return std::system(("xdotool " + script).c_str()); };
-    auto at = [&](int x, int y) { return " mousemove " + std::to_string(w.x + x) + " " + std::to_string(w.y + y); };
     // A picture that no longer changes and passes the check; null when none came in time.
     auto settled = [&](const std::function<bool(const BitmapData&)>& check) {
-        std::shared_ptr<BitmapData> out;
-        poll(10, [&] {
-            auto a = screenshot();
-            auto b = screenshot();
-            if (!a || !b || differing(*a, *b, w, 0, 640) != 0 || !check(*b)) return false;
-            out = b;
-            return true;
-        });
-        return out;
+        return x_window::settled(shotFile, w, {.seconds = 10, .y0 = 0, .y1 = 640, .id = ""}, check);
     };
 
     // Press its centre and drag down past a zoom of 4: universe 1's title takes its place.
     const int cx = (left + right) / 2;
-    ASSERT_EQ(xdo(at(cx, 140) + " sleep 0.3 mousedown 1 sleep 0.3" + at(cx, 200) + " sleep 0.2" + at(cx, 240) +
+    ASSERT_EQ(xdo(w.at(cx, 140) + " sleep 0.3 mousedown 1 sleep 0.3" + w.at(cx, 200) + " sleep 0.2" + w.at(cx, 240) +
                   " sleep 0.3 mouseup 1"),
               0);
     const auto before = shot;
@@ -111,11 +102,11 @@ TEST(RealWindowInner, UnderXvfb) {
     // zoom ends instead of following the pointer back in (which would open universe 2).
     // First a press and release in place, which leaves the title at exactly scale 1 (the
     // appear leaves it a little short), as the end of any zoom does.
-    ASSERT_EQ(xdo(at(200, 140) + " sleep 0.3 mousedown 1 sleep 0.3 mouseup 1"), 0);
+    ASSERT_EQ(xdo(w.at(200, 140) + " sleep 0.3 mousedown 1 sleep 0.3 mouseup 1"), 0);
     rest = settled([](const BitmapData&) { return true; });
     ASSERT_TRUE(rest) << "universe 1 never settled";
-    ASSERT_EQ(xdo(at(200, 140) + " sleep 0.3 mousedown 1 sleep 0.3" + at(200, 200) + " sleep 0.3" + at(600, 200) +
-                  " sleep 0.3 mouseup 1 sleep 0.3" + at(50, 600)),
+    ASSERT_EQ(xdo(w.at(200, 140) + " sleep 0.3 mousedown 1 sleep 0.3" + w.at(200, 200) + " sleep 0.3" + w.at(600, 200) +
+                  " sleep 0.3 mouseup 1 sleep 0.3" + w.at(50, 600)),
               0);
     int apart = -1;
     EXPECT_TRUE(settled([&](const BitmapData& b) { return (apart = differing(*rest, b, w, 0, 640)) < 30; }))

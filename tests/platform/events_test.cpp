@@ -81,7 +81,7 @@ TEST(DisplayList, ChildOrderMovesAndCycles) {
     root->addChild(a);
     root->addChild(b);
     root->addChild(a);  // moves to the top
-    EXPECT_EQ(root->getChildAt(1), a);
+    EXPECT_EQ(root->children()[1], a);
     EXPECT_EQ(root->numChildren(), 2);
     a->addChild(root);  // refused: a cycle
     EXPECT_EQ(a->numChildren(), 0);

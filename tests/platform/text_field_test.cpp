@@ -9,7 +9,8 @@
 #include "platform/display/font.hpp"
 #include "platform/display/text_field.hpp"
 #include "platform/display/text_format.hpp"
-#include "platform/ink.hpp"
+#include "support/ink.hpp"
+#include "support/pixel_probe.hpp"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST(TextField, InkStartsAtTheGutterAndSpansTheMeasuredWidth) {
     EXPECT_GE(box.y0, 2);
     EXPECT_NEAR(box.width(), f->get_textWidth(), 3);
     EXPECT_LE(box.y1, 2 + f->get_textHeight());
-    ink::keepOnFailure(*b, "textfield_gutter");
+    pixel_probe::keepOnFailure(*b, "textfield_gutter");
 }
 
 TEST(TextField, AlignmentMovesTheInkWithinTheBox) {
@@ -272,7 +273,7 @@ TEST(TextField, RangesKeepTheirColours) {
         }
     EXPECT_GT(reds, 20);
     EXPECT_GT(blues, 20);
-    ink::keepOnFailure(*b, "textfield_colours");
+    pixel_probe::keepOnFailure(*b, "textfield_colours");
 }
 
 TEST(TextField, TheMusicNoteRendersInTheStoryFont) {
@@ -287,7 +288,7 @@ TEST(TextField, TheMusicNoteRendersInTheStoryFont) {
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) differing += nb->getPixel32(x, y) != mb->getPixel32(x, y);
     EXPECT_GT(differing, 20) << "not the missing-glyph box";
-    ink::keepOnFailure(*nb, "textfield_note");
+    pixel_probe::keepOnFailure(*nb, "textfield_note");
 }
 
 TEST(TextField, RedrawsAfterChanges) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ struct Probe {
 inline void expectProbes(const platform::BitmapData& b, const std::vector<Probe>& probes, int tol = 0) {
     for (const Probe& p : probes)
         EXPECT_TRUE(near(b.getPixel32(p.x, p.y), p.argb, tol)) << "at (" << p.x << ", " << p.y << ")";
+}
+
+/// When the running test has failed, writes the picture as <name>.png in the test
+/// temporary folder, for a person to look at.
+inline void keepOnFailure(const platform::BitmapData& b, const std::string& name) {
+    if (::testing::Test::HasFailure())
+        b.savePng((std::filesystem::path(::testing::TempDir()) / (name + ".png")).string());
 }
 
 }  // namespace pixel_probe

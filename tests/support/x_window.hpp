@@ -66,7 +66,12 @@ struct Window {
             if (key == "HEIGHT") height = value;
         }
     }
+    /// An xdotool step moving the pointer to (x, y) in window coordinates.
+    std::string at(int x, int y) const { return " mousemove " + std::to_string(this->x + x) + " " + std::to_string(this->y + y); }
 };
+
+/// Runs an xdotool script (steps such as Window::at, "mousedown 1", "sleep 0.3"); its status.
+inline int xdo(const std::string& script) { return std::system(("xdotool " + script).c_str()); }
 
 /// The whole screen, through imagemagick's import; null when it fails.
 inline std::shared_ptr<platform::BitmapData> screenshot(const std::string& file) {
@@ -94,6 +99,34 @@ inline int differing(const platform::BitmapData& a, const platform::BitmapData& 
                 }
         }
     return n;
+}
+
+/// How settled() waits: for at most `seconds`, comparing rows [y0, y1) of the window
+/// (rows that change every frame are left out). With a window id the window's place is
+/// read again before each look.
+struct Settle {
+    double seconds = 10;
+    int y0 = 0, y1 = 0;
+    std::string id;
+};
+
+/// A screenshot that no longer changes (two in a row agree) and passes the check; null
+/// when none came in time. `last`, when given, keeps the last screenshot taken, for a
+/// picture of the failure.
+inline std::shared_ptr<platform::BitmapData> settled(const std::string& shotFile, Window& w, const Settle& how,
+                                                     const std::function<bool(const platform::BitmapData&)>& check,
+                                                     std::shared_ptr<platform::BitmapData>* last = nullptr) {
+    std::shared_ptr<platform::BitmapData> out;
+    poll(how.seconds, [&] {
+        if (!how.id.empty()) w.place(how.id);
+        auto a = screenshot(shotFile);
+        auto b = screenshot(shotFile);
+        if (last) *last = b;
+        if (!a || !b || !check(*b) || differing(*a, *b, w, how.y0, how.y1) != 0) return false;
+        out = b;
+        return true;
+    });
+    return out;
 }
 
 /// A child process, ended (politely, then not) when the test is done with it.

@@ -121,16 +121,12 @@ bool DisplayObject::dispatchEvent(Event& event) {
         keep.push_back(p->weak_from_this().lock());
     }
     event.eventPhase = EventPhase::CAPTURING;
-    for (auto it = raw.rbegin(); it != raw.rend() && !event.propagationStopped(); ++it) (*it)->invokeListeners(event, true);
-    if (event.propagationStopped()) return true;
+    for (auto it = raw.rbegin(); it != raw.rend(); ++it) (*it)->invokeListeners(event, true);
     event.eventPhase = EventPhase::AT_TARGET;
     invokeListeners(event, false);
     if (!event.bubbles) return true;
     event.eventPhase = EventPhase::BUBBLING;
-    for (auto* p : raw) {
-        if (event.propagationStopped()) break;
-        p->invokeListeners(event, false);
-    }
+    for (auto* p : raw) p->invokeListeners(event, false);
     return true;
 }
 

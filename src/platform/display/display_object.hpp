@@ -43,7 +43,6 @@ public:
     double set_scaleX(double v);
     double get_scaleY() const { return _scaleY; }
     double set_scaleY(double v);
-    double get_rotation() const { return _rotation; }
     double set_rotation(double degrees);
     /// The whole affine transform (x and y follow its translation).
     void set_transformMatrix(const Matrix& m);

@@ -40,25 +40,10 @@ DisplayObjectPtr DisplayObjectContainer::removeChild(const DisplayObject* child)
     return keep;
 }
 
-void DisplayObjectContainer::removeChildren() {
-    while (!_children.empty()) removeChild(_children.back().get());
-}
-
 bool DisplayObjectContainer::contains(const DisplayObject* child) const {
     for (const DisplayObject* p = child; p; p = p->parent())
         if (p == this) return true;
     return false;
-}
-
-DisplayObjectPtr DisplayObjectContainer::getChildAt(int index) const {
-    if (index < 0 || index >= numChildren()) return nullptr;
-    return _children[static_cast<std::size_t>(index)];
-}
-
-int DisplayObjectContainer::getChildIndex(const DisplayObject* child) const {
-    for (std::size_t i = 0; i < _children.size(); ++i)
-        if (_children[i].get() == child) return static_cast<int>(i);
-    return -1;
 }
 
 Rectangle DisplayObjectContainer::localBounds() const {

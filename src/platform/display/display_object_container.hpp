@@ -17,12 +17,9 @@ public:
     DisplayObjectPtr addChildAt(const DisplayObjectPtr& child, int index);
     /// Removes the child; null when it is not a child of this container.
     DisplayObjectPtr removeChild(const DisplayObject* child);
-    void removeChildren();
     /// True for this object itself and for any descendant.
     bool contains(const DisplayObject* child) const;
     int numChildren() const { return static_cast<int>(_children.size()); }
-    DisplayObjectPtr getChildAt(int index) const;
-    int getChildIndex(const DisplayObject* child) const;
     const std::vector<DisplayObjectPtr>& children() const { return _children; }
 
     Rectangle localBounds() const override;

@@ -25,8 +25,7 @@ Overloaded(F...) -> Overloaded<F...>;
 bool isGeometry(const Graphics::Command& c) {
     return std::holds_alternative<Graphics::MoveTo>(c) || std::holds_alternative<Graphics::LineTo>(c) ||
            std::holds_alternative<Graphics::CurveTo>(c) || std::holds_alternative<Graphics::Rect>(c) ||
-           std::holds_alternative<Graphics::RoundRect>(c) || std::holds_alternative<Graphics::Circle>(c) ||
-           std::holds_alternative<Graphics::Ellipse>(c);
+           std::holds_alternative<Graphics::RoundRect>(c) || std::holds_alternative<Graphics::Circle>(c);
 }
 
 /// The fill a fill change begins (null for EndFill), or false when `c` is no fill change.
@@ -139,10 +138,6 @@ void appendGeometry(cairo_t* cr, const Graphics::Command& c, Point& pen) {
                    },
                    [&](const Graphics::Circle& o) {
                        if (cr) ellipsePath(cr, o.x - o.radius, o.y - o.radius, 2 * o.radius, 2 * o.radius);
-                       closed();
-                   },
-                   [&](const Graphics::Ellipse& o) {
-                       if (cr) ellipsePath(cr, o.x, o.y, o.width, o.height);
                        closed();
                    },
                    [](const auto&) {},
@@ -392,10 +387,6 @@ void Graphics::drawCircle(double x, double y, double radius) {
     push(Circle{finite(x), finite(y), std::fabs(finite(radius))});
 }
 
-void Graphics::drawEllipse(double x, double y, double width, double height) {
-    push(Ellipse{finite(x), finite(y), finite(width), finite(height)});
-}
-
 Rectangle Graphics::bounds() const {
     if (_boundsValid) return _bounds;
     Extent e;
@@ -447,7 +438,6 @@ Rectangle Graphics::bounds() const {
                        },
                        [&](const Rect& r) { box(r.x, r.y, r.width, r.height); },
                        [&](const RoundRect& r) { box(r.x, r.y, r.width, r.height); },
-                       [&](const Ellipse& o) { box(o.x, o.y, o.width, o.height); },
                        [&](const Circle& o) { box(o.x - o.radius, o.y - o.radius, 2 * o.radius, 2 * o.radius); },
                    },
                    c);

@@ -46,7 +46,6 @@ public:
     void drawRoundRect(double x, double y, double width, double height, double ellipseWidth,
                        double ellipseHeight = std::numeric_limits<double>::quiet_NaN());
     void drawCircle(double x, double y, double radius);
-    void drawEllipse(double x, double y, double width, double height);
 
     bool empty() const { return _commands.empty(); }
     /// Bounds of everything drawn, in local coordinates (strokes included).
@@ -92,19 +91,15 @@ public:
     struct Circle {
         double x = 0, y = 0, radius = 0;
     };
-    struct Ellipse {
-        double x = 0, y = 0, width = 0, height = 0;
-    };
     /// A tile batch's place in the list: an index into the tile batches.
     struct Tiles {
         std::size_t batch = 0;
     };
     using Command = std::variant<LineStyle, BeginFill, BeginBitmapFill, EndFill, MoveTo, LineTo, CurveTo, Rect,
-                                 RoundRect, Circle, Ellipse, Tiles>;
+                                 RoundRect, Circle, Tiles>;
     /// The kind of a command, in the order of Command's alternatives (for listing a drawing).
     enum class Op {
-        LineStyle, BeginFill, BeginBitmapFill, EndFill, MoveTo, LineTo, CurveTo, Rect, RoundRect, Circle, Ellipse,
-        Tiles
+        LineStyle, BeginFill, BeginBitmapFill, EndFill, MoveTo, LineTo, CurveTo, Rect, RoundRect, Circle, Tiles
     };
     static Op opOf(const Command& c) { return static_cast<Op>(c.index()); }
     const std::vector<Command>& commands() const { return _commands; }

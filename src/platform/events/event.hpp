@@ -32,13 +32,8 @@ public:
     EventDispatcher* currentTarget = nullptr;
     EventPhase eventPhase = EventPhase::AT_TARGET;
 
-    void stopPropagation() { _stopped = true; }
-    bool propagationStopped() const { return _stopped; }
     /// Ready for another dispatch (events reused every frame).
-    void reset() { _stopped = false; target = currentTarget = nullptr; eventPhase = EventPhase::AT_TARGET; }
-
-private:
-    bool _stopped = false;
+    void reset() { target = currentTarget = nullptr; eventPhase = EventPhase::AT_TARGET; }
 };
 
 }  // namespace platform

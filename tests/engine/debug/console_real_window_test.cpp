@@ -114,25 +114,16 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
     const std::string id = x_window::findWindow(std::string("^") + kTitle + "$", 15);
     ASSERT_FALSE(id.empty()) << "no window titled " << kTitle;
     Window w;
-    auto xdo = [&](const std::string& script) { return std::system(("xdotool " + script).c_str()); };
-    auto at = [&](int x, int y) { return " mousemove " + std::to_string(w.x + x) + " " + std::to_string(w.y + y); };
+    using x_window::xdo;
     auto save = [&](const BitmapData& shot, const std::string& name) {
         x_window::crop(shot, w)->savePng((shots / name).string());
     };
     // A picture that no longer changes and passes the check; null when none came in time
-    // (the last picture is then kept as console-failed.png).
+    // (the last picture is then kept as console-failed.png). The running read-outs change
+    // every frame: only the rows below them are compared.
     auto settled = [&](const std::function<bool(const BitmapData&)>& check, double seconds = 15) {
-        std::shared_ptr<BitmapData> out, last;
-        x_window::poll(seconds, [&] {
-            w.place(id);
-            auto a = x_window::screenshot(shotFile);
-            auto b = last = x_window::screenshot(shotFile);
-            if (!a || !b || !check(*b)) return false;
-            // The running read-outs change every frame: compare below them.
-            if (x_window::differing(*a, *b, w, 40, 600) != 0) return false;
-            out = b;
-            return true;
-        });
+        std::shared_ptr<BitmapData> last;
+        auto out = x_window::settled(shotFile, w, {.seconds = seconds, .y0 = 40, .y1 = 600, .id = id}, check, &last);
         if (!out && last) save(*last, "console-failed.png");
         return out;
     };
@@ -152,7 +143,7 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
     // A key sent before the window has the focus is lost: then it is sent again.
     std::shared_ptr<BitmapData> paused;
     for (int attempt = 0; attempt < 3 && !paused; ++attempt) {
-        ASSERT_EQ(xdo(at(370, 600) + " sleep 0.2 windowfocus --sync " + id + " sleep 0.2 key grave"), 0);
+        ASSERT_EQ(xdo(w.at(370, 600) + " sleep 0.2 windowfocus --sync " + id + " sleep 0.2 key grave"), 0);
         paused = settled(
             [&](const BitmapData& s) {
                 return countWhere(s, w, 30, 110, 330, 460, greenish) > 500 &&
@@ -164,15 +155,15 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
     const int whiteBefore = countWhere(*paused, w, 20, 160, 170, 280, whiteish);
 
     // A real drag over the six squares at x 40 to 140, y 180 and 240 selects them.
-    ASSERT_EQ(xdo(at(20, 170) + " sleep 0.2 mousedown 1 sleep 0.2" + at(80, 220) + " sleep 0.2" + at(150, 262) +
-                  " sleep 0.3 mouseup 1 sleep 0.2" + at(20, 520)),
+    ASSERT_EQ(xdo(w.at(20, 170) + " sleep 0.2 mousedown 1 sleep 0.2" + w.at(80, 220) + " sleep 0.2" + w.at(150, 262) +
+                  " sleep 0.3 mouseup 1 sleep 0.2" + w.at(20, 520)),
               0);
     auto selected = settled([&](const BitmapData& s) { return countWhere(s, w, 20, 160, 170, 280, whiteish) > whiteBefore + 150; });
     ASSERT_TRUE(selected) << "the drag selected nothing";
     save(*selected, "console-debug.png");
 
     // The output button (the left one of the bar at x 180) opens the full log.
-    ASSERT_EQ(xdo(at(190, 10) + " sleep 0.2 click 1 sleep 0.3" + at(20, 520)), 0);
+    ASSERT_EQ(xdo(w.at(190, 10) + " sleep 0.2 click 1 sleep 0.3" + w.at(20, 520)), 0);
     auto log = settled([&](const BitmapData& s) { return countWhere(s, w, 30, 110, 330, 460, greenish) == 0; });
     ASSERT_TRUE(log) << "the output page never opened";
     save(*log, "console-output.png");

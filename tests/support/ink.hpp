@@ -1,10 +1,7 @@
 #pragma once
 // Where anti-aliased drawing left visible pixels, for tolerance probes of text.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <string>
 
 #include "platform/display/bitmap_data.hpp"
 
@@ -29,11 +26,6 @@ inline Box bounds(const platform::BitmapData& b, std::uint32_t threshold = 0) {
                 out.y1 = std::max(out.y1, y + 1);
             }
     return out.empty() ? Box{} : out;
-}
-
-/// Writes the bitmap as a PNG beside the tests when a check failed, for a person to look at.
-inline void keepOnFailure(const platform::BitmapData& b, const std::string& name) {
-    if (::testing::Test::HasFailure()) b.savePng(name + ".png");
 }
 
 }  // namespace ink
