@@ -254,6 +254,47 @@ TEST(TextField, DrawingIsClippedToTheBox) {
     EXPECT_LE(box.y1, 20);
 }
 
+TEST(TextField, ALongLineDrawsWhatTheSameLineCutToTheBoxDraws) {
+    // Glyphs beyond the box are passed over rather than drawn and clipped: no pixel changes.
+    std::string words;
+    for (int i = 0; words.size() < 100000; ++i) words += std::string(1 + i % 7, static_cast<char>('a' + i % 26)) + ' ';
+    const std::string shown = words.substr(0, words.find(' ', 120));  // well past the box's 300 px
+    struct Case {
+        const char* name;
+        bool wrap;
+        std::string full, cut;
+    };
+    const Case cases[] = {
+        {"one line", false, words, shown},
+        {"two lines in two colours", false, words + "\n" + words, shown + "\n" + shown},
+        {"wrapped", true, words, words.substr(0, words.find(' ', 600))},
+    };
+    auto draw = [](const std::string& text, bool wrap) {
+        auto f = field(text, 20, 300, 70);
+        f->set_wordWrap(wrap);
+        TextFormat underlined;
+        underlined.underline = true;
+        underlined.color = 0xFF8040;
+        f->setTextFormat(underlined, 10, 60);
+        if (const std::size_t second = text.find('\n'); second != std::string::npos) {
+            TextFormat blue;
+            blue.color = 0x4080FF;
+            f->setTextFormat(blue, static_cast<int>(second) + 1, static_cast<int>(text.size()));
+        }
+        return std::make_pair(drawn(*f, 320, 90), drawn(*f, 320, 90));
+    };
+    for (const Case& c : cases) {
+        const auto [full, fullAgain] = draw(c.full, c.wrap);
+        const auto [cut, cutAgain] = draw(c.cut, c.wrap);
+        ASSERT_FALSE(ink::bounds(*cut).empty()) << c.name;
+        int differing = 0;
+        for (int i = 0; i < 320 * 90; ++i)
+            differing += (full->pixels()[i] != cut->pixels()[i]) + (fullAgain->pixels()[i] != cut->pixels()[i]);
+        EXPECT_EQ(differing, 0) << c.name;
+        if (differing) ink::keepOnFailure(*full, "textfield_long_line");
+    }
+}
+
 TEST(TextField, RangesKeepTheirColours) {
     auto f = field("MMMM", 30);
     TextFormat red, blue;

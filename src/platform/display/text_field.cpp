@@ -34,11 +34,48 @@ private:
 
 }  // namespace
 
+/// Glyphs are drawn in blocks of this many; a block whose ink misses the box is skipped
+/// whole, so a frame visits what it shows, however long the text.
+constexpr std::size_t kGlyphBlock = 32;
+
 struct TextField::Layout {
     std::vector<Ink> inks;  // one per run
     std::vector<TextRun> runs;
     TextLayout text;
+    /// The ink box of each block of glyphs (underlines included), made at the first draw.
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        void add(int l, int t, int r, int b) {
+            if (r <= l || b <= t) return;
+            if (x1 <= x0) {
+                *this = Box{l, t, r, b};
+                return;
+            }
+            x0 = std::min(x0, l), y0 = std::min(y0, t), x1 = std::max(x1, r), y1 = std::max(y1, b);
+        }
+        bool meets(double w, double h) const { return x1 > x0 && x1 > 0 && y1 > 0 && x0 < w && y0 < h; }
+    };
+    std::vector<Box> blocks;
+    void measureBlocks();
 };
+
+void TextField::Layout::measureBlocks() {
+    const std::vector<PlacedGlyph>& glyphs = text.glyphs;
+    blocks.assign((glyphs.size() + kGlyphBlock - 1) / kGlyphBlock, Box{});
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const PlacedGlyph& p = glyphs[i];
+        const Ink& ink = inks[p.run];
+        const TextStyle& style = runs[p.run].style;
+        Box& box = blocks[i / kGlyphBlock];
+        if (style.underline) {
+            const int top = p.baseline + style.metrics.underlinePosition;
+            box.add(p.x, top, p.x + p.advance, top + style.metrics.underlineThickness);
+        }
+        if (p.codePoint == U' ') continue;
+        const Font::Glyph g = ink.font->glyph(p.codePoint, ink.size, ink.bold, ink.italic);
+        if (g.coverage) box.add(p.x + g.left, p.baseline - g.top, p.x + g.left + g.width, p.baseline - g.top + g.height);
+    }
+}
 
 VANTREL_DEFINE_CLASS(TextField, DisplayObject)
 
@@ -184,36 +221,44 @@ const TextField::Layout& TextField::layout() const {
 }
 
 void TextField::renderContent(RenderContext& ctx) const {
-    const Layout& l = layout();
+    layout();
+    Layout& l = *_layout;
     const std::vector<PlacedGlyph>& glyphs = l.text.glyphs;
     if (glyphs.empty() || !(_boxWidth > 0) || !(_boxHeight > 0)) return;
+    if (l.blocks.empty()) l.measureBlocks();
     cairo_t* cr = ctx.cairo();
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, _boxWidth, _boxHeight);
     cairo_clip(cr);
-    std::uint32_t color = l.inks[glyphs.front().run].color;
-    ctx.setSourceColor(color, 1);
-    for (const PlacedGlyph& p : glyphs) {
-        const Ink& ink = l.inks[p.run];
-        const TextStyle& style = l.runs[p.run].style;
-        if (ink.color != color) {
-            color = ink.color;
-            ctx.setSourceColor(color, 1);
+    bool colorSet = false;
+    std::uint32_t color = 0;
+    for (std::size_t block = 0; block < l.blocks.size(); ++block) {
+        // What lies outside the box is clipped away: not visited at all.
+        if (!l.blocks[block].meets(_boxWidth, _boxHeight)) continue;
+        const std::size_t end = std::min(glyphs.size(), (block + 1) * kGlyphBlock);
+        for (std::size_t i = block * kGlyphBlock; i < end; ++i) {
+            const PlacedGlyph& p = glyphs[i];
+            const Ink& ink = l.inks[p.run];
+            const TextStyle& style = l.runs[p.run].style;
+            if (!colorSet || ink.color != color) {
+                color = ink.color;
+                colorSet = true;
+                ctx.setSourceColor(color, 1);
+            }
+            if (style.underline) {
+                cairo_rectangle(cr, p.x, p.baseline + style.metrics.underlinePosition, p.advance,
+                                style.metrics.underlineThickness);
+                cairo_fill(cr);
+            }
+            if (p.codePoint == U' ') continue;
+            // Each glyph's coverage masks the colour straight from the cache: nothing the
+            // size of the field is allocated.
+            Font::Glyph g = ink.font->glyph(p.codePoint, ink.size, ink.bold, ink.italic);
+            if (!g.coverage) continue;
+            const CairoSurfacePtr mask(
+                cairo_image_surface_create_for_data(g.coverage, CAIRO_FORMAT_A8, g.width, g.height, g.stride));
+            cairo_mask_surface(cr, mask.get(), p.x + g.left, p.baseline - g.top);
         }
-        if (style.underline) {
-            cairo_rectangle(cr, p.x, p.baseline + style.metrics.underlinePosition, p.advance,
-                            style.metrics.underlineThickness);
-            cairo_fill(cr);
-        }
-        if (p.codePoint == U' ') continue;
-        // Each glyph's coverage masks the colour straight from the cache: nothing the
-        // size of the field is allocated.
-        Font::Glyph g = ink.font->glyph(p.codePoint, ink.size, ink.bold, ink.italic);
-        if (!g.coverage) continue;
-        cairo_surface_t* mask =
-            cairo_image_surface_create_for_data(g.coverage, CAIRO_FORMAT_A8, g.width, g.height, g.stride);
-        cairo_mask_surface(cr, mask, p.x + g.left, p.baseline - g.top);
-        cairo_surface_destroy(mask);
     }
     cairo_restore(cr);
 }

@@ -9,6 +9,7 @@
 #include "core/int_conv.hpp"
 #include "platform/display/display_object_container.hpp"
 #include "platform/display/tilesheet.hpp"
+#include "platform/internal/pixel_rows.hpp"
 
 namespace platform {
 
@@ -114,6 +115,9 @@ std::uint16_t unitByte(double v) { return static_cast<std::uint16_t>(toInt32(std
 
 bool referenceTilesByDefault = false;
 
+/// Tells one draw from the next, for caches that keep what a draw used.
+std::uint64_t draws = 0;
+
 }  // namespace
 
 void setReferenceTilePath(bool on) { referenceTilesByDefault = on; }
@@ -168,7 +172,7 @@ bool tileSource(const TileSheetData& sheet, int index, TileSource& out) {
 }
 
 RenderContext::RenderContext(BitmapData& target, const Rectangle* clip, bool smoothing)
-    : _target(target), _smoothing(smoothing), _referenceTiles(referenceTilesByDefault) {
+    : _target(target), _smoothing(smoothing), _referenceTiles(referenceTilesByDefault), _drawId(++draws) {
     _base.w = target.width();
     _base.h = target.height();
     _clipBox = Box{0, 0, _base.w, _base.h};
@@ -255,29 +259,29 @@ void RenderContext::setSourceColor(std::uint32_t rgb, double alpha) const {
     cairo_set_source_rgba(_top->cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, a);
 }
 
-cairo_surface_t* RenderContext::sourceSurface(const BitmapData& bmp) const {
+CairoSurfacePtr RenderContext::sourceSurface(const BitmapData& bmp) const {
     if (bmp.disposed()) return nullptr;
     if (&bmp != &_target) {
-        // The bitmap's kept surface, one more reference for the caller to drop.
+        // The bitmap's kept surface, one more reference for the caller.
         cairo_surface_t* kept = bmp.raster().surface.get();
         cairo_surface_mark_dirty(kept);
-        return cairo_surface_reference(kept);
+        return CairoSurfacePtr(cairo_surface_reference(kept));
     }
     // Drawing a bitmap into itself: read from a copy.
     cairo_surface_flush(_base.surface);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bmp.width(), bmp.height());
-    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) return copy;
-    cairo_surface_flush(copy);
+    CairoSurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bmp.width(), bmp.height()));
+    if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return copy;
+    cairo_surface_flush(copy.get());
     for (int y = 0; y < bmp.height(); ++y)
-        std::memcpy(surfaceRow(copy, y), bmp.pixels() + static_cast<std::size_t>(y) * bmp.width(),
+        std::memcpy(surfaceRow(copy.get(), y), bmp.pixels() + static_cast<std::size_t>(y) * bmp.width(),
                     static_cast<std::size_t>(bmp.width()) * 4);
-    cairo_surface_mark_dirty(copy);
+    cairo_surface_mark_dirty(copy.get());
     return copy;
 }
 
 void RenderContext::paintBitmap(const BitmapData& bmp, bool smoothing) const {
     if (compositeBitmap(bmp)) return;
-    const CairoSurfacePtr s(sourceSurface(bmp));
+    const CairoSurfacePtr s = sourceSurface(bmp);
     if (!s) return;
     cairo_t* cr = _top->cr;
     const CairoPatternPtr pattern(cairo_pattern_create_for_surface(s.get()));
@@ -382,6 +386,8 @@ struct RenderContext::TileBatchState {
     TileSheetCache& cache;
     /// Fast paths allowed: an ARGB surface, OVER or ADD, and not asked for the reference.
     bool fast;
+    std::uint32_t* bits;  // the surface's pixels, rows of `rowPixels`
+    int rowPixels;
 };
 
 void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
@@ -416,7 +422,7 @@ void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
         dst = layerImage.get();
     }
     TileSheetCache& cache = batch.sheet->renderCache();
-    cache.follow(*bmp, pixels);
+    cache.follow(*bmp, pixels, _drawId);
     const pixman_op_t op = batch.flags & Tilesheet::BLEND_ADD ? PIXMAN_OP_ADD : pixmanOp(_op);
     const TileBatchState state{dst,
                                op,
@@ -424,7 +430,9 @@ void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
                                batch.smooth,
                                std::clamp(_alpha, 0.0, 1.0),
                                cache,
-                               argb && !_referenceTiles && (op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD)};
+                               argb && !_referenceTiles && (op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD),
+                               reinterpret_cast<std::uint32_t*>(bits),
+                               cairo_image_surface_get_stride(top.surface) / 4};
     Matrix toSurface = _matrix;
     toSurface.tx -= top.x;
     toSurface.ty -= top.y;
@@ -467,18 +475,26 @@ void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec
             pixman_image_composite32(b.op, turned(cache.tile(part)), mask, b.dst, x, y, 0, 0, x, y, w, h);
         return;
     }
+    if (b.fast && p.shifted) {
+        // One pass over the sheet's pixels, the tint applied on the way: the bytes of the
+        // two composites below, with no copy to make or keep.
+        const auto rowOp = b.op == PIXMAN_OP_OVER ? overTintedRow : addTintedRow;
+        const int stride = cache.rowPixels();
+        const std::uint32_t* in = cache.pixels() + static_cast<std::ptrdiff_t>(src.y0 + p.sy) * stride + src.x0 + p.sx;
+        std::uint32_t* out = b.bits + static_cast<std::ptrdiff_t>(y) * b.rowPixels + x;
+        for (int row = 0; row < h; ++row, in += stride, out += b.rowPixels) rowOp(in, out, w, factors);
+        return;
+    }
     // A tint that changes every frame (a fade) remakes its copy each time: worth it only
     // while the copy is no larger than what is drawn, not for a tile shrunk or cut away.
     const bool copyPays = static_cast<std::int64_t>(part.w) * part.h <= static_cast<std::int64_t>(w) * h;
-    if (b.fast && (p.shifted || !b.smooth) && copyPays && cache.tintable(part)) {
-        // One composite of a pre-tinted copy: the same bytes as the masks below, as the
-        // tinted texel is what they compute per pixel.
-        if (p.shifted)
-            pixman_image_composite32(b.op, cache.tinted(part, factors, false), nullptr, b.dst, p.sx, p.sy, 0, 0, x, y,
-                                     w, h);
-        else
-            pixman_image_composite32(b.op, turned(cache.tinted(part, factors, true)), nullptr, b.dst, x, y, 0, 0, x, y,
-                                     w, h);
+    if (b.fast && !b.smooth && copyPays && cache.tintable(part)) {
+        // One composite of a pre-tinted copy (kept, or made for this record alone when
+        // copies would only push each other out): the same bytes as the masks below, as
+        // the tinted texel is what they compute per pixel.
+        pixman_image_t* copy = cache.tinted(part, factors);
+        if (!copy) copy = cache.tintedScratch(part, factors);
+        pixman_image_composite32(b.op, turned(copy), nullptr, b.dst, x, y, 0, 0, x, y, w, h);
         return;
     }
 

@@ -118,8 +118,8 @@ public:
     /// Sets a solid source: 24-bit colour at alpha × the context alpha.
     void setSourceColor(std::uint32_t rgb, double alpha) const;
     /// A surface reading the bitmap's pixels (a private copy when it is the bitmap being
-    /// drawn into). The caller destroys it; null for a disposed bitmap.
-    cairo_surface_t* sourceSurface(const BitmapData& bmp) const;
+    /// drawn into); null for a disposed bitmap.
+    CairoSurfacePtr sourceSurface(const BitmapData& bmp) const;
     /// Draws the bitmap at local (0, 0) with the context alpha.
     void paintBitmap(const BitmapData& bmp, bool smoothing) const;
     /// Composites a tile batch in the local coordinates, with the context alpha.
@@ -184,6 +184,7 @@ private:
     int _inMask = 0;
     bool _alphaLowered = false;
     bool _referenceTiles = false;
+    std::uint64_t _drawId;
     std::vector<const DisplayObject*> _masks;
     std::vector<std::uint32_t> _tileSnapshot;  // the target's pixels, when a sheet draws into its own bitmap
     std::vector<std::uint32_t> _tileScratch;   // tinted tiles under blend modes other than OVER and ADD
