@@ -98,9 +98,9 @@ TEST(TilePaths, TintedCopiesPastTheirMemoryBoundAreDroppedAndMadeAgain) {
 }
 
 TEST(TilePaths, MoreTintsThanTheCopiesHoldDrawRightAndStayInBudget) {
-    // Turned records take tinted copies; more distinct tints than the budget holds, drawn
+    // Scaled records take tinted copies; more distinct tints than the budget holds, drawn
     // in the same order every frame, would each push out the copy the next one needs.
-    constexpr int kSide = 48;
+    constexpr int kSide = 48, kDrawn = kSide * 3 / 2;
     auto bitmap = std::make_shared<BitmapData>(kSide, kSide, true, 0);
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
@@ -110,13 +110,13 @@ TEST(TilePaths, MoreTintsThanTheCopiesHoldDrawRightAndStayInBudget) {
     const int tints = static_cast<int>(platform::Tilesheet::tintedCopyBudget() / (kSide * kSide)) * 3 / 2;
     Case many{"cyclic tints", tile_cases::kFull, {}};
     for (int i = 0; i < tints; ++i)
-        many.records = many.records + tile_cases::full(i % 40 * 3, kSide + i / 40 * 3, 0, 1, 1, 90, (i % 97) / 96.0,
+        many.records = many.records + tile_cases::full(i % 40 * 3, i / 40 * 3, 0, 1.5, 1.5, 0, (i % 97) / 96.0,
                                                        (i / 97) / 15.0, 0.5, 0.9);
     auto render = [&] {
         platform::Sprite s;
         sheet.drawTiles(s.graphics(), many.records, false, many.flags);
         // Every record whole on the bitmap: one cut away would not take a copy.
-        auto out = std::make_unique<BitmapData>(kSide + 40 * 3, kSide + tints / 40 * 3 + 3, true, 0x80402010);
+        auto out = std::make_unique<BitmapData>(kDrawn + 40 * 3, kDrawn + tints / 40 * 3 + 3, true, 0x80402010);
         out->draw(s);
         return out;
     };

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/assets.hpp"
+#include "platform/internal/glyph_masks.hpp"
+#include "platform/internal/raster_cache.hpp"
 
 namespace platform {
 
@@ -26,6 +28,13 @@ namespace {
 struct CachedGlyph {
     int advance = 0, left = 0, top = 0, width = 0, height = 0, stride = 0;
     std::vector<std::uint8_t> coverage;
+    /// The coverage as a cairo mask, made at the first draw (declared after the pixels it
+    /// reads, so it goes first).
+    CairoSurfacePtr mask;
+
+    Font::Glyph view() {
+        return Font::Glyph{advance, left, top, width, height, stride, coverage.empty() ? nullptr : coverage.data()};
+    }
 };
 
 /// One face at one pixel size and synthetic style.
@@ -172,13 +181,15 @@ Font::Metrics Font::metrics(int pixelSize, bool bold, bool italic) const {
     return c ? c->metrics : Metrics{};
 }
 
-Font::Glyph Font::glyph(char32_t codePoint, int pixelSize, bool bold, bool italic) const {
-    SizeCache* c = sizeCache(*this, _impl->face, pixelSize, bold, italic);
-    if (!c) return Glyph{};
+namespace {
+
+/// The cached glyph, rendered on first use; null without a size cache.
+CachedGlyph* cachedGlyph(const Font& font, FT_Face face, char32_t codePoint, int pixelSize, bool bold, bool italic) {
+    SizeCache* c = sizeCache(font, face, pixelSize, bold, italic);
+    if (!c) return nullptr;
     auto it = c->glyphs.find(codePoint);
     if (it == c->glyphs.end()) {
         CachedGlyph g;
-        FT_Face face = _impl->face;
         FT_Activate_Size(c->size);
         FT_UInt index = FT_Get_Char_Index(face, codePoint);
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0) {
@@ -194,8 +205,25 @@ Font::Glyph Font::glyph(char32_t codePoint, int pixelSize, bool bold, bool itali
         }
         it = c->glyphs.emplace(codePoint, std::move(g)).first;
     }
-    CachedGlyph& g = it->second;
-    return Glyph{g.advance, g.left, g.top, g.width, g.height, g.stride, g.coverage.empty() ? nullptr : g.coverage.data()};
+    return &it->second;
+}
+
+}  // namespace
+
+Font::Glyph Font::glyph(char32_t codePoint, int pixelSize, bool bold, bool italic) const {
+    CachedGlyph* g = cachedGlyph(*this, _impl->face, codePoint, pixelSize, bold, italic);
+    return g ? g->view() : Glyph{};
+}
+
+cairo_surface_t* GlyphMasks::mask(const Font& font, char32_t codePoint, int pixelSize, bool bold, bool italic,
+                                  Font::Glyph& out) {
+    CachedGlyph* g = cachedGlyph(font, font._impl->face, codePoint, pixelSize, bold, italic);
+    out = g ? g->view() : Font::Glyph{};
+    if (!out.coverage) return nullptr;
+    if (!g->mask)
+        g->mask.reset(cairo_image_surface_create_for_data(g->coverage.data(), CAIRO_FORMAT_A8, g->width, g->height,
+                                                          g->stride));
+    return g->mask.get();
 }
 
 std::shared_ptr<Font> Assets::getFont(const std::string& id) {

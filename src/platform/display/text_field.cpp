@@ -5,6 +5,7 @@
 
 #include "platform/display/font.hpp"
 #include "platform/display/text_layout.hpp"
+#include "platform/internal/glyph_masks.hpp"
 #include "platform/internal/render_context.hpp"
 
 namespace platform {
@@ -251,13 +252,11 @@ void TextField::renderContent(RenderContext& ctx) const {
                 cairo_fill(cr);
             }
             if (p.codePoint == U' ') continue;
-            // Each glyph's coverage masks the colour straight from the cache: nothing the
-            // size of the field is allocated.
-            Font::Glyph g = ink.font->glyph(p.codePoint, ink.size, ink.bold, ink.italic);
-            if (!g.coverage) continue;
-            const CairoSurfacePtr mask(
-                cairo_image_surface_create_for_data(g.coverage, CAIRO_FORMAT_A8, g.width, g.height, g.stride));
-            cairo_mask_surface(cr, mask.get(), p.x + g.left, p.baseline - g.top);
+            // Each glyph's coverage masks the colour straight from the font's cache: nothing
+            // is allocated.
+            Font::Glyph g;
+            if (cairo_surface_t* mask = GlyphMasks::mask(*ink.font, p.codePoint, ink.size, ink.bold, ink.italic, g))
+                cairo_mask_surface(cr, mask, p.x + g.left, p.baseline - g.top);
         }
     }
     cairo_restore(cr);

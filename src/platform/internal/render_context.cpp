@@ -446,6 +446,71 @@ void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
     cairo_surface_mark_dirty(top.surface);
 }
 
+namespace {
+
+/// The first and last whole i (as [lo, hi)) with lo0 <= v + i·u <= hi0, within [lo, hi).
+void narrow(std::int64_t v, std::int64_t u, std::int64_t lo0, std::int64_t hi0, std::int64_t& lo, std::int64_t& hi) {
+    auto floorDiv = [](std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+    if (u == 0) {
+        if (v < lo0 || v > hi0) hi = lo;
+        return;
+    }
+    std::int64_t first, last;
+    if (u > 0) {
+        first = -floorDiv(-(lo0 - v), u);
+        last = floorDiv(hi0 - v, u);
+    } else {
+        first = -floorDiv(-(v - hi0), -u);
+        last = floorDiv(v - lo0, -u);
+    }
+    lo = std::max(lo, first);
+    hi = std::min(hi, last + 1);
+}
+
+}  // namespace
+
+bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& src, const TilePlacement& p,
+                                    std::uint32_t factors) {
+    // pixman's nearest sampling, step for step: the inverse at each row's first pixel
+    // centre, rounded to 16.16, then one matrix column per pixel; the texel at
+    // ((x − ε) >> 16, (y − ε) >> 16), nothing outside the tile.
+    const auto& m = p.inverse.matrix;
+    const int w = p.x1 - p.x0, tw = src.x1 - src.x0, th = src.y1 - src.y0;
+    auto at = [&](int row, std::int64_t x) {
+        const std::int64_t X = x * pixman_fixed_1 + pixman_fixed_1 / 2;
+        const std::int64_t Y = std::int64_t{row} * pixman_fixed_1 + pixman_fixed_1 / 2;
+        return std::pair{(m[0][0] * X + m[0][1] * Y + std::int64_t{m[0][2]} * pixman_fixed_1 + 0x8000) >> 16,
+                         (m[1][0] * X + m[1][1] * Y + std::int64_t{m[1][2]} * pixman_fixed_1 + 0x8000) >> 16};
+    };
+    // pixman steps in 32 bits: only where no step leaves them do the two agree (the
+    // samples are linear in the pixel, so the box's corners bound them).
+    constexpr std::int64_t kRange = std::int64_t{1} << 30;
+    for (int row : {p.y0, p.y1 - 1})
+        for (int x : {p.x0, p.x1 - 1}) {
+            const auto [sx, sy] = at(row, x);
+            if (std::max(std::llabs(sx), std::llabs(sy)) > kRange) return false;
+        }
+    if (_tileRow.size() < static_cast<std::size_t>(w)) _tileRow.resize(static_cast<std::size_t>(w));
+    const auto rowOp = b.op == PIXMAN_OP_OVER ? overTintedRow : addTintedRow;
+    const std::uint32_t* pixels = b.cache.pixels() + static_cast<std::ptrdiff_t>(src.y0) * b.cache.rowPixels() + src.x0;
+    const std::int64_t ux = m[0][0], uy = m[1][0];
+    for (int row = p.y0; row < p.y1; ++row) {
+        const auto [vx, vy] = at(row, p.x0);
+        // The pixels whose samples fall inside: x in [1, tw·1.0], y in [1, th·1.0].
+        std::int64_t lo = 0, hi = w;
+        narrow(vx, ux, 1, std::int64_t{tw} * pixman_fixed_1, lo, hi);
+        narrow(vy, uy, 1, std::int64_t{th} * pixman_fixed_1, lo, hi);
+        if (hi <= lo) continue;
+        std::uint32_t* out = _tileRow.data();
+        std::int64_t x = vx + lo * ux, y = vy + lo * uy;
+        for (std::int64_t i = lo; i < hi; ++i, x += ux, y += uy)
+            *out++ = pixels[((y - 1) >> 16) * b.cache.rowPixels() + ((x - 1) >> 16)];
+        rowOp(_tileRow.data(), b.bits + static_cast<std::ptrdiff_t>(row) * b.rowPixels + p.x0 + lo,
+              static_cast<int>(hi - lo), factors);
+    }
+    return true;
+}
+
 void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec, const TileSource& src,
                                   const TilePlacement& p) {
     const std::uint32_t a8 = unitByte(rec.alpha * b.alpha);
@@ -463,6 +528,8 @@ void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec
         pixman_image_set_repeat(s, p.upright ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NONE);
         return s;
     };
+
+    if (b.fast && !b.smooth && !p.upright && compositeTurned(b, src, p, factors)) return;
 
     const std::uint32_t alphaMask = a8 * 0x01010101u;
     if (untinted) {

@@ -166,6 +166,10 @@ private:
     void throughLayer(const Box& box, BlendMode mode, const DisplayObject* mask, const Matrix& maskParent,
                       const ColorTransform* ct, F&& draw);
     void blendByHand(const Surface& layer, const Surface* mask, BlendMode mode);
+    /// A turned record sampled nearest, row by row, the tint and alpha applied on the way;
+    /// false when its samples would leave pixman's fixed-point range.
+    bool compositeTurned(const TileBatchState& b, const TileSource& src, const TilePlacement& p,
+                         std::uint32_t factors);
     void compositeTile(const TileBatchState& b, const TileRecord& rec, const TileSource& src,
                        const TilePlacement& p);
     bool isMask(const DisplayObject* o) const;
@@ -188,6 +192,7 @@ private:
     std::vector<const DisplayObject*> _masks;
     std::vector<std::uint32_t> _tileSnapshot;  // the target's pixels, when a sheet draws into its own bitmap
     std::vector<std::uint32_t> _tileScratch;   // tinted tiles under blend modes other than OVER and ADD
+    std::vector<std::uint32_t> _tileRow;       // a turned tile's samples along one row
 };
 
 /// Renders an object's content and children (not its own transform) into the target
