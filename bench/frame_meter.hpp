@@ -41,4 +41,13 @@ private:
     double _allocsPerFrame = 0;
 };
 
+/// Milliseconds per frame over `frames` frames run now, outside a measured loop (for a
+/// figure to set beside the benchmark's own).
+template <class F>
+double timeFrames(F&& frame, int frames) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) frame();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+}
+
 }  // namespace bench_support
