@@ -7,6 +7,7 @@
 #include "platform/assets.hpp"
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/font.hpp"
+#include "platform/display/sprite.hpp"
 #include "platform/display/text_field.hpp"
 #include "platform/display/text_format.hpp"
 #include "platform/ink.hpp"
@@ -292,6 +293,46 @@ TEST(TextField, ALongLineDrawsWhatTheSameLineCutToTheBoxDraws) {
             differing += (full->pixels()[i] != cut->pixels()[i]) + (fullAgain->pixels()[i] != cut->pixels()[i]);
         EXPECT_EQ(differing, 0) << c.name;
         if (differing) ink::keepOnFailure(*full, "textfield_long_line");
+    }
+}
+
+TEST(TextField, WholePixelTextMatchesCairoByteForByte) {
+    // Fields at whole pixels composite each glyph straight; cairo draws every other case
+    // and is the reference.
+    struct Case {
+        const char* name;
+        double x, y, alpha;
+        bool underline;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 1, false},          {"placed", 7, 5, 1, false},      {"translucent", 3, 4, 0.55, false},
+        {"underlined", 2, 1, 1, true},      {"cut by the edges", -9, -6, 0.8, true},
+    };
+    for (const Case& c : cases) {
+        auto render = [&](bool reference) {
+            platform::setReferenceTextPath(reference);
+            auto f = field("Mixed Wjg, text_ 0123 gqy", 22, 150, 26);
+            TextFormat ranges;
+            ranges.color = 0x3080FF;
+            ranges.underline = c.underline;
+            f->setTextFormat(ranges, 6, 14);
+            f->x = c.x;
+            f->y = c.y;
+            f->alpha = c.alpha;
+            platform::Sprite root;
+            root.addChild(f);
+            auto b = std::make_shared<BitmapData>(140, 30, true, 0x40806040);
+            b->draw(root);
+            platform::setReferenceTextPath(false);
+            return b;
+        };
+        const auto fast = render(false), ref = render(true);
+        int differing = 0;
+        for (int i = 0; i < 140 * 30; ++i) differing += fast->pixels()[i] != ref->pixels()[i];
+        EXPECT_EQ(differing, 0) << c.name;
+        int inked = 0;
+        for (int i = 0; i < 140 * 30; ++i) inked += ref->pixels()[i] != ref->pixels()[0];
+        EXPECT_GT(inked, 100) << c.name;
     }
 }
 

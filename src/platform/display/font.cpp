@@ -28,9 +28,10 @@ namespace {
 struct CachedGlyph {
     int advance = 0, left = 0, top = 0, width = 0, height = 0, stride = 0;
     std::vector<std::uint8_t> coverage;
-    /// The coverage as a cairo mask, made at the first draw (declared after the pixels it
-    /// reads, so it goes first).
+    /// The coverage as a cairo mask and a pixman image, made at the first draw (declared
+    /// after the pixels they read, so they go first).
     CairoSurfacePtr mask;
+    PixmanImagePtr image;
 
     Font::Glyph view() {
         return Font::Glyph{advance, left, top, width, height, stride, coverage.empty() ? nullptr : coverage.data()};
@@ -215,15 +216,37 @@ Font::Glyph Font::glyph(char32_t codePoint, int pixelSize, bool bold, bool itali
     return g ? g->view() : Glyph{};
 }
 
-cairo_surface_t* GlyphMasks::mask(const Font& font, char32_t codePoint, int pixelSize, bool bold, bool italic,
-                                  Font::Glyph& out) {
-    CachedGlyph* g = cachedGlyph(font, font._impl->face, codePoint, pixelSize, bold, italic);
+namespace {
+
+/// The glyph into `out`, and `make` run on it once when it has coverage.
+template <class Made, class Make>
+auto keptView(const Font& font, FT_Face face, char32_t codePoint, int pixelSize, bool bold, bool italic,
+              Font::Glyph& out, Made CachedGlyph::*kept, Make&& make) -> decltype(make(out)) {
+    CachedGlyph* g = cachedGlyph(font, face, codePoint, pixelSize, bold, italic);
     out = g ? g->view() : Font::Glyph{};
     if (!out.coverage) return nullptr;
-    if (!g->mask)
-        g->mask.reset(cairo_image_surface_create_for_data(g->coverage.data(), CAIRO_FORMAT_A8, g->width, g->height,
-                                                          g->stride));
-    return g->mask.get();
+    if (!(g->*kept)) (g->*kept).reset(make(out));
+    return (g->*kept).get();
+}
+
+}  // namespace
+
+cairo_surface_t* GlyphMasks::mask(const Font& font, char32_t codePoint, int pixelSize, bool bold, bool italic,
+                                  Font::Glyph& out) {
+    return keptView(font, font._impl->face, codePoint, pixelSize, bold, italic, out, &CachedGlyph::mask,
+                    [](const Font::Glyph& g) {
+                        return cairo_image_surface_create_for_data(g.coverage, CAIRO_FORMAT_A8, g.width, g.height,
+                                                                   g.stride);
+                    });
+}
+
+pixman_image_t* GlyphMasks::image(const Font& font, char32_t codePoint, int pixelSize, bool bold, bool italic,
+                                  Font::Glyph& out) {
+    return keptView(font, font._impl->face, codePoint, pixelSize, bold, italic, out, &CachedGlyph::image,
+                    [](const Font::Glyph& g) {
+                        return pixman_image_create_bits(PIXMAN_a8, g.width, g.height,
+                                                        reinterpret_cast<std::uint32_t*>(g.coverage), g.stride);
+                    });
 }
 
 std::shared_ptr<Font> Assets::getFont(const std::string& id) {

@@ -82,6 +82,12 @@ public:
     /// A repeating 1 × 1 image of the premultiplied colour: pixman reads it as a solid.
     pixman_image_t* solid(std::uint32_t premul, bool componentAlpha);
 
+    /// A row of at least `n` pixels for the renderer's own use, kept between frames.
+    std::uint32_t* row(std::size_t n) {
+        if (_row.size() < n) _row.resize(n);
+        return _row.data();
+    }
+
     /// Pixels held by tinted copies now (never above kTintedBudget).
     std::size_t tintedPixels() const { return _tintedPixels; }
 
@@ -136,6 +142,7 @@ private:
     TintedMap _tinted;
     std::unordered_map<Size, Recency, Hash> _recency;
     std::unordered_map<Size, Scratch, Hash> _scratch;  // one per size, kept
+    std::vector<std::uint32_t> _row;
     std::uint64_t _lastTintFrame = 0;  // the last frame that used any copy
     std::size_t _tintedPixels = 0;
     std::uint32_t _solidPixel[2] = {0, 0};

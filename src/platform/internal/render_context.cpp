@@ -299,8 +299,8 @@ void RenderContext::paintBitmap(const BitmapData& bmp, bool smoothing) const {
     cairo_restore(cr);
 }
 
-bool RenderContext::compositeBitmap(const BitmapData& bmp) const {
-    if (_top != &_base || &bmp == &_target || bmp.disposed() || !(_alpha >= 1)) return false;
+bool RenderContext::wholePixelTarget(PixelTarget& out) const {
+    if (_top != &_base) return false;
     cairo_t* cr = _base.cr;
     if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     cairo_matrix_t m;
@@ -315,16 +315,24 @@ bool RenderContext::compositeBitmap(const BitmapData& bmp) const {
     if (cl + m.x0 != _clipBox.x0 || ct + m.y0 != _clipBox.y0 || cr2 + m.x0 != _clipBox.x1 ||
         cb + m.y0 != _clipBox.y1)
         return false;
+    out = PixelTarget{_base.surface, _target.raster().image.get(), static_cast<int>(m.x0), static_cast<int>(m.y0), _clipBox.x0,
+                      _clipBox.y0, _clipBox.x1, _clipBox.y1};
+    return true;
+}
+
+bool RenderContext::compositeBitmap(const BitmapData& bmp) const {
+    if (&bmp == &_target || bmp.disposed() || !(_alpha >= 1)) return false;
+    PixelTarget t;
+    if (!wholePixelTarget(t)) return false;
     // On whole pixels cairo samples neither filtered nor padded: it composites OVER
     // through pixman inside the clip, which this does without building a pattern.
-    const int dx = static_cast<int>(m.x0), dy = static_cast<int>(m.y0);
-    const int x0 = std::max(dx, _clipBox.x0), y0 = std::max(dy, _clipBox.y0);
-    const int x1 = std::min(dx + bmp.width(), _clipBox.x1), y1 = std::min(dy + bmp.height(), _clipBox.y1);
+    const int x0 = std::max(t.dx, t.x0), y0 = std::max(t.dy, t.y0);
+    const int x1 = std::min(t.dx + bmp.width(), t.x1), y1 = std::min(t.dy + bmp.height(), t.y1);
     if (x1 <= x0 || y1 <= y0) return true;
-    cairo_surface_flush(_base.surface);
-    pixman_image_composite32(PIXMAN_OP_OVER, bmp.raster().image.get(), nullptr, _target.raster().image.get(), x0 - dx,
-                             y0 - dy, 0, 0, x0, y0, x1 - x0, y1 - y0);
-    cairo_surface_mark_dirty(_base.surface);
+    cairo_surface_flush(t.surface);
+    pixman_image_composite32(PIXMAN_OP_OVER, bmp.raster().image.get(), nullptr, t.image, x0 - t.dx, y0 - t.dy, 0, 0,
+                             x0, y0, x1 - x0, y1 - y0);
+    cairo_surface_mark_dirty(t.surface);
     return true;
 }
 
@@ -490,7 +498,7 @@ bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& s
             const auto [sx, sy] = at(row, x);
             if (std::max(std::llabs(sx), std::llabs(sy)) > kRange) return false;
         }
-    if (_tileRow.size() < static_cast<std::size_t>(w)) _tileRow.resize(static_cast<std::size_t>(w));
+    std::uint32_t* samples = b.cache.row(static_cast<std::size_t>(w));
     const auto rowOp = b.op == PIXMAN_OP_OVER ? overTintedRow : addTintedRow;
     const std::uint32_t* pixels = b.cache.pixels() + static_cast<std::ptrdiff_t>(src.y0) * b.cache.rowPixels() + src.x0;
     const std::int64_t ux = m[0][0], uy = m[1][0];
@@ -501,11 +509,11 @@ bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& s
         narrow(vx, ux, 1, std::int64_t{tw} * pixman_fixed_1, lo, hi);
         narrow(vy, uy, 1, std::int64_t{th} * pixman_fixed_1, lo, hi);
         if (hi <= lo) continue;
-        std::uint32_t* out = _tileRow.data();
+        std::uint32_t* out = samples;
         std::int64_t x = vx + lo * ux, y = vy + lo * uy;
         for (std::int64_t i = lo; i < hi; ++i, x += ux, y += uy)
             *out++ = pixels[((y - 1) >> 16) * b.cache.rowPixels() + ((x - 1) >> 16)];
-        rowOp(_tileRow.data(), b.bits + static_cast<std::ptrdiff_t>(row) * b.rowPixels + p.x0 + lo,
+        rowOp(samples, b.bits + static_cast<std::ptrdiff_t>(row) * b.rowPixels + p.x0 + lo,
               static_cast<int>(hi - lo), factors);
     }
     return true;
