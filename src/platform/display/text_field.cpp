@@ -58,6 +58,7 @@ struct TextField::Layout {
         bool meets(double w, double h) const { return x1 > x0 && x1 > 0 && y1 > 0 && x0 < w && y0 < h; }
     };
     std::vector<Box> blocks;
+    bool valid = false;
     void measureBlocks();
 };
 
@@ -84,7 +85,10 @@ VANTREL_DEFINE_CLASS(TextField, DisplayObject)
 TextField::TextField() = default;
 TextField::~TextField() = default;
 
-void TextField::changed() { _layout.reset(); }
+void TextField::changed() {
+    // Laid out again at the next use, in the same storage.
+    if (_layout) _layout->valid = false;
+}
 
 const std::string& TextField::set_text(const std::string& value) {
     _text = value;
@@ -198,11 +202,13 @@ Rectangle TextField::localBounds() const { return Rectangle(0, 0, _boxWidth, _bo
 bool TextField::hitContent(double x, double y) const { return x >= 0 && y >= 0 && x < _boxWidth && y < _boxHeight; }
 
 const TextField::Layout& TextField::layout() const {
-    if (_layout) return *_layout;
-    _layout = std::make_unique<Layout>();
+    if (!_layout) _layout = std::make_unique<Layout>();
     Layout& out = *_layout;
-    out.inks.reserve(_runs.size());
-    out.runs.reserve(_runs.size());
+    if (out.valid) return out;
+    out.valid = true;
+    out.inks.clear();
+    out.runs.clear();
+    out.blocks.clear();
     for (const Run& r : _runs) {
         const TextFormat& f = r.format;
         Ink& ink = out.inks.emplace_back();
@@ -218,7 +224,7 @@ const TextField::Layout& TextField::layout() const {
         run.style.hasFont = ink.font != nullptr;
         if (ink.font) run.style.metrics = ink.font->metrics(ink.size, ink.bold, ink.italic);
     }
-    out.text = layoutText(_text, out.runs, TextBox{_boxWidth, _wordWrap}, FontMeasure(out.inks));
+    layoutText(_text, out.runs, TextBox{_boxWidth, _wordWrap}, FontMeasure(out.inks), out.text);
     return out;
 }
 
