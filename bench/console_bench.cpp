@@ -54,7 +54,8 @@ BENCHMARK(consoleRunningStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 /// Whole frames of a game with the console showing, its newest log line a million
 /// characters long, in the running bar (0) or on the log page (1). Target: under 1 ms a
-/// frame beyond the same console whose newest line is empty; no allocation per frame.
+/// frame beyond the same console whose newest line is empty; no allocation per frame
+// beyond the empty line's.
 void consoleLongLogLine(benchmark::State& state) {
     const bool page = state.range(0) != 0;
     std::shared_ptr<Engine> engine;
@@ -75,6 +76,8 @@ void consoleLongLogLine(benchmark::State& state) {
         for (int i = 0; i < 10; ++i) run.frame();
     };
     newest("");
+    bench_support::FrameMeter empty;
+    empty.countAllocations([&] { run.frame(); }, 30);
     const double emptyMs = bench_support::timeFrames([&] { run.frame(); }, 120);
     std::string line;
     while (line.size() < 1000000) line += "every word of a very long line of the log ";
@@ -86,6 +89,7 @@ void consoleLongLogLine(benchmark::State& state) {
     for (auto _ : state) run.frame();
     meter.report(state, 0);
     state.counters["empty_line_ms"] = emptyMs;
+    state.counters["empty_line_allocs_per_frame"] = empty.allocsPerFrame();
     state.counters["beyond_empty_ms"] = meter.msPerFrame(state) - emptyMs;
     state.counters["target_beyond_ms"] = 1;
     state.SetLabel(page ? "log page" : "running bar");

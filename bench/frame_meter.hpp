@@ -31,6 +31,7 @@ public:
         state.counters["allocs_per_frame"] = _allocsPerFrame;
         state.counters["target_allocs"] = 0;
     }
+    double allocsPerFrame() const { return _allocsPerFrame; }
     double msPerFrame(const benchmark::State& state) const {
         const double frames = std::max(1.0, static_cast<double>(state.iterations()));
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _start).count() / frames;
