@@ -258,19 +258,27 @@ pixman_image_t* solidImage(std::uint32_t premul) {
 
 void setReferenceTextPath(bool on) { referenceTextByDefault = on; }
 
-template <class F>
-void TextField::forEachShownGlyph(F&& f) const {
+template <class C, class F>
+void TextField::forEachShownGlyph(C&& colourChange, F&& f) const {
     layout();
     Layout& l = *_layout;
     const std::vector<PlacedGlyph>& glyphs = l.text.glyphs;
     if (l.blocks.empty()) l.measureBlocks();
+    bool colourSet = false;
+    std::uint32_t colour = 0;
     for (std::size_t block = 0; block < l.blocks.size(); ++block) {
         // What lies outside the box is clipped away: not visited at all.
         if (!l.blocks[block].meets(_boxWidth, _boxHeight)) continue;
         const std::size_t end = std::min(glyphs.size(), (block + 1) * kGlyphBlock);
         for (std::size_t i = block * kGlyphBlock; i < end; ++i) {
             const PlacedGlyph& p = glyphs[i];
-            f(p, l.inks[p.run], l.runs[p.run].style);
+            const Ink& ink = l.inks[p.run];
+            if (!colourSet || ink.color != colour) {
+                colour = ink.color;
+                colourSet = true;
+                colourChange(colour);
+            }
+            f(p, ink, l.runs[p.run].style);
         }
     }
 }
@@ -287,14 +295,8 @@ void TextField::renderContent(RenderContext& ctx) const {
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, _boxWidth, _boxHeight);
     cairo_clip(cr);
-    bool colorSet = false;
-    std::uint32_t color = 0;
-    forEachShownGlyph([&](const PlacedGlyph& p, const Ink& ink, const TextStyle& style) {
-        if (!colorSet || ink.color != color) {
-            color = ink.color;
-            colorSet = true;
-            ctx.setSourceColor(color, 1);
-        }
+    const auto setColour = [&](std::uint32_t color) { ctx.setSourceColor(color, 1); };
+    forEachShownGlyph(setColour, [&](const PlacedGlyph& p, const Ink& ink, const TextStyle& style) {
         if (style.underline) {
             cairo_rectangle(cr, p.x, p.baseline + style.metrics.underlinePosition, p.advance,
                             style.metrics.underlineThickness);
@@ -323,14 +325,8 @@ void TextField::drawWholePixels(const RenderContext& ctx, const PixelTarget& t) 
                                      x1 - x0, y1 - y0);
     };
     cairo_surface_flush(t.surface);
-    bool colorSet = false;
-    std::uint32_t color = 0;
-    forEachShownGlyph([&](const PlacedGlyph& p, const Ink& ink, const TextStyle& style) {
-        if (!colorSet || ink.color != color) {
-            color = ink.color;
-            colorSet = true;
-            colour = solidImage(solidPixel(color, ctx.alpha()));
-        }
+    const auto setColour = [&](std::uint32_t color) { colour = solidImage(solidPixel(color, ctx.alpha())); };
+    forEachShownGlyph(setColour, [&](const PlacedGlyph& p, const Ink& ink, const TextStyle& style) {
         if (style.underline) {
             const int w = p.advance;
             composite(nullptr, t.dx + std::min(p.x, p.x + w), t.dy + p.baseline + style.metrics.underlinePosition,

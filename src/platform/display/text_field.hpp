@@ -74,9 +74,10 @@ public:
     struct Layout;
 
 private:
-    /// Calls f(glyph, ink, style) for the laid-out glyphs in blocks that meet the box.
-    template <class F>
-    void forEachShownGlyph(F&& f) const;
+    /// Calls f(glyph, ink, style) for the laid-out glyphs in blocks that meet the box, and
+    /// colourChange(rgb) before the first of them and wherever the colour changes.
+    template <class C, class F>
+    void forEachShownGlyph(C&& colourChange, F&& f) const;
     void drawWholePixels(const RenderContext& ctx, const PixelTarget& t) const;
     struct Run {
         std::size_t begin, end;
