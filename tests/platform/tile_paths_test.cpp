@@ -98,8 +98,9 @@ TEST(TilePaths, TintedCopiesPastTheirMemoryBoundAreDroppedAndMadeAgain) {
 }
 
 TEST(TilePaths, MoreTintsThanTheCopiesHoldDrawRightAndStayInBudget) {
-    // Scaled records take tinted copies; more distinct tints than the budget holds, drawn
-    // in the same order every frame, would each push out the copy the next one needs.
+    // Upright records, scaled or not, take tinted copies; more distinct tints than the
+    // budget holds, drawn in the same order every frame, would each push out the copy the
+    // next one needs: the rest are drawn without one.
     constexpr int kSide = 48, kDrawn = kSide * 3 / 2;
     auto bitmap = std::make_shared<BitmapData>(kSide, kSide, true, 0);
     for (int y = 0; y < kSide; ++y)
@@ -110,8 +111,8 @@ TEST(TilePaths, MoreTintsThanTheCopiesHoldDrawRightAndStayInBudget) {
     const int tints = static_cast<int>(platform::Tilesheet::tintedCopyBudget() / (kSide * kSide)) * 3 / 2;
     Case many{"cyclic tints", tile_cases::kFull, {}};
     for (int i = 0; i < tints; ++i)
-        many.records = many.records + tile_cases::full(i % 40 * 3, i / 40 * 3, 0, 1.5, 1.5, 0, (i % 97) / 96.0,
-                                                       (i / 97) / 15.0, 0.5, 0.9);
+        many.records = many.records + tile_cases::full(i % 40 * 3, i / 40 * 3, 0, 1 + i % 2 * 0.5, 1 + i % 2 * 0.5, 0,
+                                                       (i % 97) / 96.0, (i / 97) / 15.0, 0.5, 0.9);
     auto render = [&] {
         platform::Sprite s;
         sheet.drawTiles(s.graphics(), many.records, false, many.flags);
