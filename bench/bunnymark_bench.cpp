@@ -3,6 +3,11 @@
 // thread through the whole frame loop. Each iteration is one frame. Targets: 10 000
 // sprites within a 60 fps frame (16.7 ms) in HARDWARE mode, 5 000 in BUFFER mode; no
 // heap allocation per frame.
+//
+// The harder scenes: every sprite its own tint (HARDWARE, presented in a real window:
+// 10 000 at 60 fps, within 1.3× the cost per sprite of one shared tint), every sprite
+// turned by 1° a frame at scale 1.25 with its own tint (HARDWARE in the window: 4 000;
+// BUFFER: 2 500). Each prints the one-tint upright figure of the same run beside its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +15,7 @@
 #include <string>
 
 #include "frame_meter.hpp"
+#include "real_window.hpp"
 #include "engine/engine.hpp"
 #include "engine/entity.hpp"
 #include "engine/graphics/atlas/atlas.hpp"
@@ -18,6 +24,7 @@
 #include "engine/scene.hpp"
 #include "offscreen_run.hpp"
 #include "platform/display/bitmap_data.hpp"
+#include "platform/internal/runtime.hpp"
 
 namespace {
 
@@ -42,21 +49,37 @@ platform::BitmapDataPtr atlasBitmap() {
     return b;
 }
 
+/// What the sprites do: one tint or each its own, upright or turning.
+struct Kind {
+    bool ownTints = false;
+    bool turning = false;
+};
+
 class Bunny : public Entity {
 public:
-    Bunny(double x, double y, double vx, double vy, GraphicPtr g) : Entity(x, y, std::move(g)), _vx(vx), _vy(vy) {}
+    Bunny(double x, double y, double vx, double vy, std::shared_ptr<graphics::Image> g, bool turning)
+        : Entity(x, y, g), _vx(vx), _vy(vy), _image(std::move(g)), _turning(turning) {}
     void update() override {
         x += _vx;
         y += _vy;
         if (x < 0 || x > 384 - kSpriteW) _vx = -_vx;
         if (y < 0 || y > 640 - kSpriteH) _vy = -_vy;
+        if (_turning) _image->angle += 1;
     }
 
 private:
     double _vx, _vy;
+    std::shared_ptr<graphics::Image> _image;
+    bool _turning;
 };
 
-void populate(Scene& scene, RenderMode mode, int n) {
+/// A tint of its own for each of the first 18 432 sprites, each channel at least two
+/// steps from its neighbour's, so that every one stays distinct under the alpha.
+std::int32_t ownTint(int i) {
+    return (0x40 + i % 96 * 2) << 16 | (0x40 + i / 96 % 96 * 2) << 8 | (0xFF - i / 9216 * 2);
+}
+
+void populate(vantrel::Scene& scene, RenderMode mode, int n, Kind kind) {
     const auto bitmap = atlasBitmap();
     const auto sheet = mode == RenderMode::HARDWARE ? graphics::atlas::Atlas::loadImageAsRegion(bitmap) : nullptr;
     std::uint32_t seed = 12345;
@@ -65,23 +88,55 @@ void populate(Scene& scene, RenderMode mode, int n) {
         platform::Rectangle cell(i % 4 * kSpriteW, i / 4 % 2 * kSpriteH, kSpriteW, kSpriteH);
         auto image = mode == RenderMode::HARDWARE ? std::make_shared<graphics::Image>(sheet->clip(cell))
                                                   : std::make_shared<graphics::Image>(bitmap, &cell);
-        image->set_color(0xFFD0A0);
+        image->set_color(kind.ownTints ? ownTint(i) : 0xFFD0A0);
         image->set_alpha(200.0 / 255);
+        if (kind.turning) {
+            image->centerOrigin();
+            image->set_scale(1.25);
+            image->angle = i % 360;
+        }
         const double x = next() % (384 - kSpriteW), y = next() % (640 - kSpriteH);
         const double vx = (next() % 400) / 100.0 - 2, vy = (next() % 400) / 100.0 - 2;
-        scene.add(std::make_shared<Bunny>(x, y, vx, vy, image));
+        scene.add(std::make_shared<Bunny>(x, y, vx, vy, image, kind.turning));
     }
 }
 
-void Bunnymark(benchmark::State& state, RenderMode mode, double targetN) {
+/// The scene running, one frame per call (presented when there is a window).
+class Run {
+public:
+    Run(RenderMode mode, int n, Kind kind, const bench_support::RealWindow& window)
+        : _run([&] { _engine = Engine::create<Engine>(0, 0, 60, false, mode); }), _window(window) {
+        auto scene = std::make_shared<vantrel::Scene>();
+        ZOD::set_scene(scene);
+        _run.frame();  // the scene becomes current
+        populate(*scene, mode, n, kind);
+        for (int i = 0; i < 20; ++i) frame();
+    }
+    void frame() {
+        _run.frame();
+        _window.present(*platform::Runtime::instance().lastFrame());
+    }
+
+private:
+    std::shared_ptr<Engine> _engine;
+    bench_support::OffscreenRun _run;
+    const bench_support::RealWindow& _window;
+};
+
+/// Milliseconds per frame of the one-tint upright scene.
+double oneTintUprightMs(RenderMode mode, int n, const bench_support::RealWindow& window) {
+    Run run(mode, n, Kind{}, window);
+    return bench_support::timeFrames([&] { run.frame(); }, 60);
+}
+
+void Bunnymark(benchmark::State& state, RenderMode mode, Kind kind, bool present, double targetN) {
     const int n = static_cast<int>(state.range(0));
-    std::shared_ptr<Engine> engine;
-    bench_support::OffscreenRun run([&] { engine = Engine::create<Engine>(0, 0, 60, false, mode); });
-    auto scene = std::make_shared<Scene>();
-    ZOD::set_scene(scene);
-    run.frame();  // the scene becomes current
-    populate(*scene, mode, n);
-    for (int i = 0; i < 20; ++i) run.frame();
+    bench_support::RealWindow window;
+    if (!window.open(state, present)) return;
+    // The same run's one-tint upright figure, for the scenes that are not that one.
+    const bool plain = !kind.ownTints && !kind.turning;
+    const double plainMs = plain ? 0 : oneTintUprightMs(mode, n, window);
+    Run run(mode, n, kind, window);
     bench_support::FrameMeter meter;
     meter.countAllocations([&] { run.frame(); }, 30);
     meter.start();
@@ -91,11 +146,30 @@ void Bunnymark(benchmark::State& state, RenderMode mode, double targetN) {
     meter.report(state, kFrameBudgetMs);
     state.counters["sprites_at_60fps"] = n * kFrameBudgetMs / ms;
     state.counters["target_sprites"] = targetN;
+    if (!plain) {
+        state.counters["one_tint_upright_ms"] = plainMs;
+        state.counters["one_tint_upright_at_60fps"] = n * kFrameBudgetMs / plainMs;
+        state.counters["cost_vs_one_tint"] = ms / plainMs;
+    }
 }
 
-void Bunnymark_Hardware(benchmark::State& state) { Bunnymark(state, RenderMode::HARDWARE, 10000); }
-void Bunnymark_Buffer(benchmark::State& state) { Bunnymark(state, RenderMode::BUFFER, 5000); }
+void Bunnymark_Hardware(benchmark::State& state) { Bunnymark(state, RenderMode::HARDWARE, {}, false, 10000); }
+void Bunnymark_Buffer(benchmark::State& state) { Bunnymark(state, RenderMode::BUFFER, {}, false, 5000); }
 BENCHMARK(Bunnymark_Hardware)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bunnymark_Buffer)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+/// Target: 10 000 at 60 fps with the present, cost_vs_one_tint at most 1.3.
+void Bunnymark_OwnTints_Window(benchmark::State& state) {
+    Bunnymark(state, RenderMode::HARDWARE, {true, false}, true, 10000);
+}
+/// Target: 4 000 at 60 fps with the present.
+void Bunnymark_Turned_Window(benchmark::State& state) {
+    Bunnymark(state, RenderMode::HARDWARE, {true, true}, true, 4000);
+}
+/// Target: 2 500 at 60 fps.
+void Bunnymark_Turned_Buffer(benchmark::State& state) { Bunnymark(state, RenderMode::BUFFER, {true, true}, false, 2500); }
+BENCHMARK(Bunnymark_OwnTints_Window)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Bunnymark_Turned_Window)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Bunnymark_Turned_Buffer)->Arg(1000)->Arg(2500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "alloc_counter.hpp"
+#include "frame_meter.hpp"
+#include "offscreen_run.hpp"
 #include "engine/debug/console.hpp"
 #include "engine/engine.hpp"
 #include "engine/utils/input.hpp"
@@ -49,5 +51,49 @@ void consoleRunningStep(benchmark::State& state) {
     ZOD::staticInit();
 }
 BENCHMARK(consoleRunningStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+/// Whole frames of a game with the console showing, its newest log line a million
+/// characters long, in the running bar (0) or on the log page (1). Target: under 1 ms a
+/// frame beyond the same console whose newest line is empty; no allocation per frame
+// beyond the empty line's.
+void consoleLongLogLine(benchmark::State& state) {
+    const bool page = state.range(0) != 0;
+    std::shared_ptr<Engine> engine;
+    bench_support::OffscreenRun run([&] { engine = Engine::create<Engine>(0, 0, 60, false); }, VANTREL_BIN_DIR);
+    debug::Console& console = ZOD::get_console();
+    console.enable();
+    if (!console._enabled) {
+        state.SkipWithError("the console's bitmaps are missing: build veldrim_assets");
+        return;
+    }
+    if (page) {
+        console.set_paused(true);
+        console.set_debug(false);
+    }
+    auto newest = [&](std::string line) {
+        console.LOG.push_back(std::move(line));
+        console.updateLog();
+        for (int i = 0; i < 10; ++i) run.frame();
+    };
+    newest("");
+    bench_support::FrameMeter empty;
+    empty.countAllocations([&] { run.frame(); }, 30);
+    const double emptyMs = bench_support::timeFrames([&] { run.frame(); }, 120);
+    std::string line;
+    while (line.size() < 1000000) line += "every word of a very long line of the log ";
+    line.resize(1000000);
+    newest(std::move(line));
+    bench_support::FrameMeter meter;
+    meter.countAllocations([&] { run.frame(); }, 30);
+    meter.start();
+    for (auto _ : state) run.frame();
+    meter.report(state, 0);
+    state.counters["empty_line_ms"] = emptyMs;
+    state.counters["empty_line_allocs_per_frame"] = empty.allocsPerFrame();
+    state.counters["beyond_empty_ms"] = meter.msPerFrame(state) - emptyMs;
+    state.counters["target_beyond_ms"] = 1;
+    state.SetLabel(page ? "log page" : "running bar");
+}
+BENCHMARK(consoleLongLogLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

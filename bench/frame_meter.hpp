@@ -31,6 +31,7 @@ public:
         state.counters["allocs_per_frame"] = _allocsPerFrame;
         state.counters["target_allocs"] = 0;
     }
+    double allocsPerFrame() const { return _allocsPerFrame; }
     double msPerFrame(const benchmark::State& state) const {
         const double frames = std::max(1.0, static_cast<double>(state.iterations()));
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _start).count() / frames;
@@ -40,5 +41,14 @@ private:
     std::chrono::steady_clock::time_point _start = std::chrono::steady_clock::now();
     double _allocsPerFrame = 0;
 };
+
+/// Milliseconds per frame over `frames` frames run now, outside a measured loop (for a
+/// figure to set beside the benchmark's own).
+template <class F>
+double timeFrames(F&& frame, int frames) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) frame();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+}
 
 }  // namespace bench_support

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +20,7 @@
 #include "engine/sfx.hpp"
 #include "offscreen_run.hpp"
 #include "platform/animator.hpp"
-#include "platform/backend/sdl_backend.hpp"
-#include "private_display.hpp"
+#include "real_window.hpp"
 
 #ifndef VANTREL_BIN_DIR
 #define VANTREL_BIN_DIR "."
@@ -68,28 +66,10 @@ bool open(OffscreenRun& run, int target) {
     return true;
 }
 
-/// A real window to present frames in, or null (with the benchmark skipped) without one.
-std::unique_ptr<platform::SdlBackend> openWindow(benchmark::State& state) {
-    auto window = std::make_unique<platform::SdlBackend>();
-    try {
-        platform::WindowRequest request;
-        request.width = 384;
-        request.height = 640;
-        request.title = "bench";
-        window->open(request);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return nullptr;
-    }
-    return window;
-}
-
 void GameBench_DragZoomUniverse27(benchmark::State& state) {
     const bool present = state.range(0) != 0;
-    std::optional<bench_support::PrivateDisplay> display;
-    if (present) display.emplace();
-    std::unique_ptr<platform::SdlBackend> window;
-    if (present && !(window = openWindow(state))) return;
+    bench_support::RealWindow window;
+    if (!window.open(state, present)) return;
     G::staticInit();
     SoundManager::staticInit();
     vantrel::Sfx::staticInit();
@@ -113,7 +93,7 @@ void GameBench_DragZoomUniverse27(benchmark::State& state) {
         const int phase = step++ % 60;
         b.mouseMove(x, y0 * (1 + 1.5 * (phase < 30 ? phase : 60 - phase) / 30.0));
         run.frame();
-        if (window) window->present(*platform::Runtime::instance().lastFrame());
+        window.present(*platform::Runtime::instance().lastFrame());
     };
     for (int i = 0; i < 120; ++i) frame();
     bench_support::FrameMeter meter;
@@ -138,7 +118,7 @@ BENCHMARK(GameBench_DragZoomUniverse27)
 /// One 384 × 640 frame into the window.
 void Present_WindowSurface(benchmark::State& state) {
     bench_support::PrivateDisplay display;
-    const auto window = openWindow(state);
+    const auto window = bench_support::openWindow(state);
     if (!window) return;
     platform::BitmapData frame(384, 640, false, 0xFF336699);
     for (int i = 0; i < 10; ++i) window->present(frame);

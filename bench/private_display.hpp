@@ -30,13 +30,12 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        char buf[32] = {};
-        const ssize_t n = _pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
-        close(fds[0]);
-        if (n <= 1) return;
-        // The server writes its display number and a line break.
+        // The server writes its display number and a line break, not always in one write.
         std::string display(1, ':');
-        display.append(buf, static_cast<std::size_t>(n - 1));
+        char c = 0;
+        while (_pid > 0 && display.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') display += c;
+        close(fds[0]);
+        if (c != '\n' || display.size() < 2) return;
         setenv("DISPLAY", display.c_str(), 1);
     }
     ~PrivateDisplay() {

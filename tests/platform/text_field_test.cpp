@@ -7,6 +7,7 @@
 #include "platform/assets.hpp"
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/font.hpp"
+#include "platform/display/sprite.hpp"
 #include "platform/display/text_field.hpp"
 #include "platform/display/text_format.hpp"
 #include "support/ink.hpp"
@@ -253,6 +254,87 @@ TEST(TextField, DrawingIsClippedToTheBox) {
     ASSERT_FALSE(box.empty());
     EXPECT_LE(box.x1, 60);
     EXPECT_LE(box.y1, 20);
+}
+
+TEST(TextField, ALongLineDrawsWhatTheSameLineCutToTheBoxDraws) {
+    // Glyphs beyond the box are passed over rather than drawn and clipped: no pixel changes.
+    std::string words;
+    for (int i = 0; words.size() < 100000; ++i) words += std::string(1 + i % 7, static_cast<char>('a' + i % 26)) + ' ';
+    const std::string shown = words.substr(0, words.find(' ', 120));  // well past the box's 300 px
+    struct Case {
+        const char* name;
+        bool wrap;
+        std::string full, cut;
+    };
+    const Case cases[] = {
+        {"one line", false, words, shown},
+        {"two lines in two colours", false, words + "\n" + words, shown + "\n" + shown},
+        {"wrapped", true, words, words.substr(0, words.find(' ', 600))},
+    };
+    auto draw = [](const std::string& text, bool wrap) {
+        auto f = field(text, 20, 300, 70);
+        f->set_wordWrap(wrap);
+        TextFormat underlined;
+        underlined.underline = true;
+        underlined.color = 0xFF8040;
+        f->setTextFormat(underlined, 10, 60);
+        if (const std::size_t second = text.find('\n'); second != std::string::npos) {
+            TextFormat blue;
+            blue.color = 0x4080FF;
+            f->setTextFormat(blue, static_cast<int>(second) + 1, static_cast<int>(text.size()));
+        }
+        return std::make_pair(drawn(*f, 320, 90), drawn(*f, 320, 90));
+    };
+    for (const Case& c : cases) {
+        const auto [full, fullAgain] = draw(c.full, c.wrap);
+        const auto [cut, cutAgain] = draw(c.cut, c.wrap);
+        ASSERT_FALSE(ink::bounds(*cut).empty()) << c.name;
+        int differing = 0;
+        for (int i = 0; i < 320 * 90; ++i)
+            differing += (full->pixels()[i] != cut->pixels()[i]) + (fullAgain->pixels()[i] != cut->pixels()[i]);
+        EXPECT_EQ(differing, 0) << c.name;
+        if (differing) ink::keepOnFailure(*full, "textfield_long_line");
+    }
+}
+
+TEST(TextField, WholePixelTextMatchesCairoByteForByte) {
+    // Fields at whole pixels composite each glyph straight; cairo draws every other case
+    // and is the reference.
+    struct Case {
+        const char* name;
+        double x, y, alpha;
+        bool underline;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 1, false},          {"placed", 7, 5, 1, false},      {"translucent", 3, 4, 0.55, false},
+        {"underlined", 2, 1, 1, true},      {"cut by the edges", -9, -6, 0.8, true},
+    };
+    for (const Case& c : cases) {
+        auto render = [&](bool reference) {
+            platform::setReferenceTextPath(reference);
+            auto f = field("Mixed Wjg, text_ 0123 gqy", 22, 150, 26);
+            TextFormat ranges;
+            ranges.color = 0x3080FF;
+            ranges.underline = c.underline;
+            f->setTextFormat(ranges, 6, 14);
+            f->x = c.x;
+            f->y = c.y;
+            f->alpha = c.alpha;
+            platform::Sprite root;
+            root.addChild(f);
+            auto b = std::make_shared<BitmapData>(140, 30, true, 0x40806040);
+            b->draw(root);
+            platform::setReferenceTextPath(false);
+            return b;
+        };
+        const auto fast = render(false), ref = render(true);
+        int differing = 0;
+        for (int i = 0; i < 140 * 30; ++i) differing += fast->pixels()[i] != ref->pixels()[i];
+        EXPECT_EQ(differing, 0) << c.name;
+        int inked = 0;
+        for (int i = 0; i < 140 * 30; ++i) inked += ref->pixels()[i] != ref->pixels()[0];
+        EXPECT_GT(inked, 100) << c.name;
+    }
 }
 
 TEST(TextField, RangesKeepTheirColours) {

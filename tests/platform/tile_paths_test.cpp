@@ -97,4 +97,40 @@ TEST(TilePaths, TintedCopiesPastTheirMemoryBoundAreDroppedAndMadeAgain) {
     for (int frame = 0; frame < 2; ++frame) EXPECT_TRUE(sameBytes(*render(), *ref)) << "frame " << frame;
 }
 
+TEST(TilePaths, MoreTintsThanTheCopiesHoldDrawRightAndStayInBudget) {
+    // Upright records, scaled or not, take tinted copies; more distinct tints than the
+    // budget holds, drawn in the same order every frame, would each push out the copy the
+    // next one needs: the rest are drawn without one.
+    constexpr int kSide = 48, kDrawn = kSide * 3 / 2;
+    auto bitmap = std::make_shared<BitmapData>(kSide, kSide, true, 0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            bitmap->setPixel32(x, y, (x + y) % 7 == 0 ? 0 : 0xC0000000u | static_cast<std::uint32_t>(x * 5 << 16 | y * 5 << 8 | 0x40));
+    platform::Tilesheet sheet(bitmap);
+    sheet.addTileRect(platform::Rectangle(0, 0, kSide, kSide));
+    const int tints = static_cast<int>(platform::Tilesheet::tintedCopyBudget() / (kSide * kSide)) * 3 / 2;
+    Case many{"cyclic tints", tile_cases::kFull, {}};
+    for (int i = 0; i < tints; ++i)
+        many.records = many.records + tile_cases::full(i % 40 * 3, i / 40 * 3, 0, 1 + i % 2 * 0.5, 1 + i % 2 * 0.5, 0,
+                                                       (i % 97) / 96.0, (i / 97) / 15.0, 0.5, 0.9);
+    auto render = [&] {
+        platform::Sprite s;
+        sheet.drawTiles(s.graphics(), many.records, false, many.flags);
+        // Every record whole on the bitmap: one cut away would not take a copy.
+        auto out = std::make_unique<BitmapData>(kDrawn + 40 * 3, kDrawn + tints / 40 * 3 + 3, true, 0x80402010);
+        out->draw(s);
+        return out;
+    };
+    std::unique_ptr<BitmapData> ref;
+    {
+        ReferencePath on;
+        ref = render();
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_TRUE(sameBytes(*render(), *ref)) << "frame " << frame;
+        EXPECT_GT(sheet.tintedCopyPixels(), 0u);
+        EXPECT_LE(sheet.tintedCopyPixels(), platform::Tilesheet::tintedCopyBudget());
+    }
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/assets.hpp"
+#include "platform/internal/glyph_masks.hpp"
+#include "platform/internal/raster_cache.hpp"
 #include "platform/internal/regular_file.hpp"
 
 namespace platform {
@@ -40,6 +42,14 @@ unsigned long readFont(FT_Stream stream, unsigned long offset, unsigned char* bu
 struct CachedGlyph {
     int advance = 0, left = 0, top = 0, width = 0, height = 0, stride = 0;
     std::vector<std::uint8_t> coverage;
+    /// The coverage as a cairo mask and a pixman image, made at the first draw (declared
+    /// after the pixels they read, so they go first).
+    CairoSurfacePtr mask;
+    PixmanImagePtr image;
+
+    Font::Glyph view() {
+        return Font::Glyph{advance, left, top, width, height, stride, coverage.empty() ? nullptr : coverage.data()};
+    }
 };
 
 /// One face at one pixel size and synthetic style.
@@ -195,13 +205,15 @@ Font::Metrics Font::metrics(int pixelSize, bool bold, bool italic) const {
     return c ? c->metrics : Metrics{};
 }
 
-Font::Glyph Font::glyph(char32_t codePoint, int pixelSize, bool bold, bool italic) const {
-    SizeCache* c = sizeCache(*this, _impl->face, pixelSize, bold, italic);
-    if (!c) return Glyph{};
+namespace {
+
+/// The cached glyph, rendered on first use; null without a size cache.
+CachedGlyph* cachedGlyph(const Font& font, FT_Face face, char32_t codePoint, int pixelSize, bool bold, bool italic) {
+    SizeCache* c = sizeCache(font, face, pixelSize, bold, italic);
+    if (!c) return nullptr;
     auto it = c->glyphs.find(codePoint);
     if (it == c->glyphs.end()) {
         CachedGlyph g;
-        FT_Face face = _impl->face;
         FT_Activate_Size(c->size);
         FT_UInt index = FT_Get_Char_Index(face, codePoint);
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0) {
@@ -217,8 +229,47 @@ Font::Glyph Font::glyph(char32_t codePoint, int pixelSize, bool bold, bool itali
         }
         it = c->glyphs.emplace(codePoint, std::move(g)).first;
     }
-    CachedGlyph& g = it->second;
-    return Glyph{g.advance, g.left, g.top, g.width, g.height, g.stride, g.coverage.empty() ? nullptr : g.coverage.data()};
+    return &it->second;
+}
+
+}  // namespace
+
+Font::Glyph Font::glyph(char32_t codePoint, int pixelSize, bool bold, bool italic) const {
+    CachedGlyph* g = cachedGlyph(*this, _impl->face, codePoint, pixelSize, bold, italic);
+    return g ? g->view() : Glyph{};
+}
+
+namespace {
+
+/// The glyph into `out`, and `make` run on it once when it has coverage.
+template <class Made, class Make>
+auto keptView(const Font& font, FT_Face face, char32_t codePoint, int pixelSize, bool bold, bool italic,
+              Font::Glyph& out, Made CachedGlyph::*kept, Make&& make) -> decltype(make(out)) {
+    CachedGlyph* g = cachedGlyph(font, face, codePoint, pixelSize, bold, italic);
+    out = g ? g->view() : Font::Glyph{};
+    if (!out.coverage) return nullptr;
+    if (!(g->*kept)) (g->*kept).reset(make(out));
+    return (g->*kept).get();
+}
+
+}  // namespace
+
+cairo_surface_t* GlyphMasks::mask(const Font& font, char32_t codePoint, int pixelSize, bool bold, bool italic,
+                                  Font::Glyph& out) {
+    return keptView(font, font._impl->face, codePoint, pixelSize, bold, italic, out, &CachedGlyph::mask,
+                    [](const Font::Glyph& g) {
+                        return cairo_image_surface_create_for_data(g.coverage, CAIRO_FORMAT_A8, g.width, g.height,
+                                                                   g.stride);
+                    });
+}
+
+pixman_image_t* GlyphMasks::image(const Font& font, char32_t codePoint, int pixelSize, bool bold, bool italic,
+                                  Font::Glyph& out) {
+    return keptView(font, font._impl->face, codePoint, pixelSize, bold, italic, out, &CachedGlyph::image,
+                    [](const Font::Glyph& g) {
+                        return pixman_image_create_bits(PIXMAN_a8, g.width, g.height,
+                                                        reinterpret_cast<std::uint32_t*>(g.coverage), g.stride);
+                    });
 }
 
 std::shared_ptr<Font> Assets::getFont(const std::string& id) {

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class GlyphMasks;
+
 /// A loaded font file (TrueType or OpenType). Text formats refer to fonts by name: every
 /// font that loads is registered under its family name (`fontName`), and the font of
 /// that family name loaded (or asked for again) last holds the name; a font asset's identifier works as a
@@ -62,6 +64,7 @@ public:
     struct Impl;
 
 private:
+    friend class GlyphMasks;
     Font();
     std::string _path;
     std::unique_ptr<Impl> _impl;

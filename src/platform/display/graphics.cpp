@@ -221,12 +221,13 @@ struct DrawSink {
             return;
         }
         const auto& f = std::get<Graphics::BeginBitmapFill>(c);
-        cairo_surface_t* s = f.bitmap && usableMatrix(f.matrix) ? ctx.sourceSurface(*f.bitmap) : nullptr;
+        const CairoSurfacePtr s = f.bitmap && usableMatrix(f.matrix) ? ctx.sourceSurface(*f.bitmap) : nullptr;
         if (!s) {
             cairo_new_path(cr);
             return;
         }
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+        const CairoPatternPtr pattern(cairo_pattern_create_for_surface(s.get()));
+        cairo_pattern_t* p = pattern.get();
         Matrix inv = f.matrix;
         inv.invert();  // the pattern matrix maps local → bitmap
         cairo_matrix_t pm;
@@ -244,8 +245,6 @@ struct DrawSink {
         }
         cairo_restore(cr);
         cairo_new_path(cr);
-        cairo_pattern_destroy(p);
-        cairo_surface_destroy(s);
     }
 
     void stroke(cairo_t* cr, const Line& l) {
@@ -455,12 +454,10 @@ void renderGraphics(const Graphics& g, RenderContext& ctx) {
 
 bool hitGraphics(const Graphics& g, double x, double y) {
     if (g.empty()) return false;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(s);
+    const CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    const CairoPtr cr(cairo_create(s.get()));
     HitSink sink{x, y};
-    replay(g.commands(), cr, sink);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
+    replay(g.commands(), cr.get(), sink);
     return sink.hit;
 }
 

@@ -5,6 +5,8 @@
 
 #include "platform/display/font.hpp"
 #include "platform/display/text_layout.hpp"
+#include "platform/internal/glyph_masks.hpp"
+#include "platform/internal/raster_cache.hpp"
 #include "platform/internal/render_context.hpp"
 
 namespace platform {
@@ -34,18 +36,59 @@ private:
 
 }  // namespace
 
+/// Glyphs are drawn in blocks of this many; a block whose ink misses the box is skipped
+/// whole, so a frame visits what it shows, however long the text.
+constexpr std::size_t kGlyphBlock = 32;
+
 struct TextField::Layout {
     std::vector<Ink> inks;  // one per run
     std::vector<TextRun> runs;
     TextLayout text;
+    /// The ink box of each block of glyphs (underlines included), made at the first draw.
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        void add(int l, int t, int r, int b) {
+            if (r <= l || b <= t) return;
+            if (x1 <= x0) {
+                *this = Box{l, t, r, b};
+                return;
+            }
+            x0 = std::min(x0, l), y0 = std::min(y0, t), x1 = std::max(x1, r), y1 = std::max(y1, b);
+        }
+        bool meets(double w, double h) const { return x1 > x0 && x1 > 0 && y1 > 0 && x0 < w && y0 < h; }
+    };
+    std::vector<Box> blocks;
+    bool valid = false;
+    void measureBlocks();
 };
+
+void TextField::Layout::measureBlocks() {
+    const std::vector<PlacedGlyph>& glyphs = text.glyphs;
+    blocks.assign((glyphs.size() + kGlyphBlock - 1) / kGlyphBlock, Box{});
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const PlacedGlyph& p = glyphs[i];
+        const Ink& ink = inks[p.run];
+        const TextStyle& style = runs[p.run].style;
+        Box& box = blocks[i / kGlyphBlock];
+        if (style.underline) {
+            const int top = p.baseline + style.metrics.underlinePosition;
+            box.add(p.x, top, p.x + p.advance, top + style.metrics.underlineThickness);
+        }
+        if (p.codePoint == U' ') continue;
+        const Font::Glyph g = ink.font->glyph(p.codePoint, ink.size, ink.bold, ink.italic);
+        if (g.coverage) box.add(p.x + g.left, p.baseline - g.top, p.x + g.left + g.width, p.baseline - g.top + g.height);
+    }
+}
 
 VANTREL_DEFINE_CLASS(TextField, DisplayObject)
 
 TextField::TextField() = default;
 TextField::~TextField() = default;
 
-void TextField::changed() { _layout.reset(); }
+void TextField::changed() {
+    // Laid out again at the next use, in the same storage.
+    if (_layout) _layout->valid = false;
+}
 
 const std::string& TextField::set_text(const std::string& value) {
     _text = value;
@@ -159,11 +202,13 @@ Rectangle TextField::localBounds() const { return Rectangle(0, 0, _boxWidth, _bo
 bool TextField::hitContent(double x, double y) const { return x >= 0 && y >= 0 && x < _boxWidth && y < _boxHeight; }
 
 const TextField::Layout& TextField::layout() const {
-    if (_layout) return *_layout;
-    _layout = std::make_unique<Layout>();
+    if (!_layout) _layout = std::make_unique<Layout>();
     Layout& out = *_layout;
-    out.inks.reserve(_runs.size());
-    out.runs.reserve(_runs.size());
+    if (out.valid) return out;
+    out.valid = true;
+    out.inks.clear();
+    out.runs.clear();
+    out.blocks.clear();
     for (const Run& r : _runs) {
         const TextFormat& f = r.format;
         Ink& ink = out.inks.emplace_back();
@@ -179,43 +224,120 @@ const TextField::Layout& TextField::layout() const {
         run.style.hasFont = ink.font != nullptr;
         if (ink.font) run.style.metrics = ink.font->metrics(ink.size, ink.bold, ink.italic);
     }
-    out.text = layoutText(_text, out.runs, TextBox{_boxWidth, _wordWrap}, FontMeasure(out.inks));
+    layoutText(_text, out.runs, TextBox{_boxWidth, _wordWrap}, FontMeasure(out.inks), out.text);
     return out;
 }
 
-void TextField::renderContent(RenderContext& ctx) const {
-    const Layout& l = layout();
+namespace {
+
+bool referenceTextByDefault = false;
+
+/// The byte cairo makes of a colour channel at an alpha: through its 16-bit value.
+std::uint32_t cairoByte(double v) { return static_cast<std::uint32_t>(static_cast<std::uint16_t>(v * 65535.0 + 0.5)) >> 8; }
+
+/// The premultiplied pixel cairo composites for a solid colour (RenderContext::setSourceColor).
+std::uint32_t solidPixel(std::uint32_t rgb, double alpha) {
+    const double a = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 0;
+    auto channel = [&](int shift) { return cairoByte(((rgb >> shift) & 0xFF) / 255.0 * a) << shift; };
+    return cairoByte(a) << 24 | channel(16) | channel(8) | channel(0);
+}
+
+/// A 1 × 1 repeating image: pixman reads it as a solid colour.
+pixman_image_t* solidImage(std::uint32_t premul) {
+    static std::uint32_t pixel = 0;
+    static const PixmanImagePtr image = [] {
+        PixmanImagePtr i = wrapPixels(&pixel, 1, 1, 4);
+        pixman_image_set_repeat(i.get(), PIXMAN_REPEAT_NORMAL);
+        return i;
+    }();
+    pixel = premul;
+    return image.get();
+}
+
+}  // namespace
+
+void setReferenceTextPath(bool on) { referenceTextByDefault = on; }
+
+template <class C, class F>
+void TextField::forEachShownGlyph(C&& colourChange, F&& f) const {
+    layout();
+    Layout& l = *_layout;
     const std::vector<PlacedGlyph>& glyphs = l.text.glyphs;
-    if (glyphs.empty() || !(_boxWidth > 0) || !(_boxHeight > 0)) return;
+    if (l.blocks.empty()) l.measureBlocks();
+    bool colourSet = false;
+    std::uint32_t colour = 0;
+    for (std::size_t block = 0; block < l.blocks.size(); ++block) {
+        // What lies outside the box is clipped away: not visited at all.
+        if (!l.blocks[block].meets(_boxWidth, _boxHeight)) continue;
+        const std::size_t end = std::min(glyphs.size(), (block + 1) * kGlyphBlock);
+        for (std::size_t i = block * kGlyphBlock; i < end; ++i) {
+            const PlacedGlyph& p = glyphs[i];
+            const Ink& ink = l.inks[p.run];
+            if (!colourSet || ink.color != colour) {
+                colour = ink.color;
+                colourSet = true;
+                colourChange(colour);
+            }
+            f(p, ink, l.runs[p.run].style);
+        }
+    }
+}
+
+void TextField::renderContent(RenderContext& ctx) const {
+    if (layout().text.glyphs.empty() || !(_boxWidth > 0) || !(_boxHeight > 0)) return;
+    PixelTarget t;
+    if (!referenceTextByDefault && _boxWidth == std::floor(_boxWidth) && _boxHeight == std::floor(_boxHeight) &&
+        _boxWidth < 1 << 24 && _boxHeight < 1 << 24 && ctx.wholePixelTarget(t)) {
+        drawWholePixels(ctx, t);
+        return;
+    }
     cairo_t* cr = ctx.cairo();
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, _boxWidth, _boxHeight);
     cairo_clip(cr);
-    std::uint32_t color = l.inks[glyphs.front().run].color;
-    ctx.setSourceColor(color, 1);
-    for (const PlacedGlyph& p : glyphs) {
-        const Ink& ink = l.inks[p.run];
-        const TextStyle& style = l.runs[p.run].style;
-        if (ink.color != color) {
-            color = ink.color;
-            ctx.setSourceColor(color, 1);
-        }
+    const auto setColour = [&](std::uint32_t color) { ctx.setSourceColor(color, 1); };
+    forEachShownGlyph(setColour, [&](const PlacedGlyph& p, const Ink& ink, const TextStyle& style) {
         if (style.underline) {
             cairo_rectangle(cr, p.x, p.baseline + style.metrics.underlinePosition, p.advance,
                             style.metrics.underlineThickness);
             cairo_fill(cr);
         }
-        if (p.codePoint == U' ') continue;
-        // Each glyph's coverage masks the colour straight from the cache: nothing the
-        // size of the field is allocated.
-        Font::Glyph g = ink.font->glyph(p.codePoint, ink.size, ink.bold, ink.italic);
-        if (!g.coverage) continue;
-        cairo_surface_t* mask =
-            cairo_image_surface_create_for_data(g.coverage, CAIRO_FORMAT_A8, g.width, g.height, g.stride);
-        cairo_mask_surface(cr, mask, p.x + g.left, p.baseline - g.top);
-        cairo_surface_destroy(mask);
-    }
+        if (p.codePoint == U' ') return;
+        // Each glyph's coverage masks the colour straight from the font's cache.
+        Font::Glyph g;
+        if (cairo_surface_t* mask = GlyphMasks::mask(*ink.font, p.codePoint, ink.size, ink.bold, ink.italic, g))
+            cairo_mask_surface(cr, mask, p.x + g.left, p.baseline - g.top);
+    });
     cairo_restore(cr);
+}
+
+void TextField::drawWholePixels(const RenderContext& ctx, const PixelTarget& t) const {
+    // What cairo does on whole pixels, without a pattern or an image made per glyph:
+    // the colour through each glyph's coverage, OVER, inside the box.
+    const int bx0 = std::max(t.x0, t.dx), by0 = std::max(t.y0, t.dy);
+    const int bx1 = std::min(t.x1, t.dx + static_cast<int>(_boxWidth)), by1 = std::min(t.y1, t.dy + static_cast<int>(_boxHeight));
+    if (bx1 <= bx0 || by1 <= by0) return;
+    pixman_image_t* colour = nullptr;
+    auto composite = [&](pixman_image_t* mask, int x, int y, int w, int h) {
+        const int x0 = std::max(x, bx0), y0 = std::max(y, by0), x1 = std::min(x + w, bx1), y1 = std::min(y + h, by1);
+        if (x1 > x0 && y1 > y0)
+            pixman_image_composite32(PIXMAN_OP_OVER, colour, mask, t.image, 0, 0, x0 - x, y0 - y, x0, y0,
+                                     x1 - x0, y1 - y0);
+    };
+    cairo_surface_flush(t.surface);
+    const auto setColour = [&](std::uint32_t color) { colour = solidImage(solidPixel(color, ctx.alpha())); };
+    forEachShownGlyph(setColour, [&](const PlacedGlyph& p, const Ink& ink, const TextStyle& style) {
+        if (style.underline) {
+            const int w = p.advance;
+            composite(nullptr, t.dx + std::min(p.x, p.x + w), t.dy + p.baseline + style.metrics.underlinePosition,
+                      std::abs(w), style.metrics.underlineThickness);
+        }
+        if (p.codePoint == U' ') return;
+        Font::Glyph g;
+        if (pixman_image_t* mask = GlyphMasks::image(*ink.font, p.codePoint, ink.size, ink.bold, ink.italic, g))
+            composite(mask, t.dx + p.x + g.left, t.dy + p.baseline - g.top, g.width, g.height);
+    });
+    cairo_surface_mark_dirty(t.surface);
 }
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 
 namespace platform {
 
+struct PixelTarget;
+
 /// A box of formatted text. The text is UTF-8 and every index is a byte offset into it.
 /// Lines break at "\n" (also "\r\n" and "\r") and, with wordWrap, at spaces so that each
 /// line fits the box width less the 2-pixel gutter on each side (a word wider than that
@@ -72,6 +74,11 @@ public:
     struct Layout;
 
 private:
+    /// Calls f(glyph, ink, style) for the laid-out glyphs in blocks that meet the box, and
+    /// colourChange(rgb) before the first of them and wherever the colour changes.
+    template <class C, class F>
+    void forEachShownGlyph(C&& colourChange, F&& f) const;
+    void drawWholePixels(const RenderContext& ctx, const PixelTarget& t) const;
     struct Run {
         std::size_t begin, end;
         TextFormat format;
@@ -91,5 +98,9 @@ private:
 };
 
 using TextFieldPtr = std::shared_ptr<TextField>;
+
+/// For tests: while on, text is drawn through cairo alone, the reference that the
+/// whole-pixel path matches byte for byte.
+void setReferenceTextPath(bool on);
 
 }  // namespace platform

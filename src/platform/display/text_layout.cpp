@@ -63,8 +63,9 @@ struct Char {
 /// The text's characters with their runs and advances.
 class Chars {
 public:
-    Chars(std::string_view text, std::span<const TextRun> runs, const TextMeasure& measure) : _runs(runs) {
-        _list.reserve(text.size());
+    Chars(std::string_view text, std::span<const TextRun> runs, const TextMeasure& measure, std::vector<Char>& list)
+        : _runs(runs), _list(list) {
+        _list.clear();
         std::size_t run = 0;
         for (std::size_t i = 0; i < text.size();) {
             while (run + 1 < runs.size() && i >= runs[run].end) ++run;
@@ -90,7 +91,7 @@ public:
 
 private:
     std::span<const TextRun> _runs;
-    std::vector<Char> _list;
+    std::vector<Char>& _list;
 };
 
 /// One line: characters [begin, end), `width` their advances less trailing spaces at a
@@ -267,8 +268,19 @@ private:
 TextLayout layoutText(std::string_view text, std::span<const TextRun> runs, const TextBox& box,
                       const TextMeasure& measure) {
     TextLayout out;
-    if (text.empty() || runs.empty()) return out;
-    const Chars chars(text, runs, measure);
+    layoutText(text, runs, box, measure, out);
+    return out;
+}
+
+void layoutText(std::string_view text, std::span<const TextRun> runs, const TextBox& box, const TextMeasure& measure,
+                TextLayout& out) {
+    out.glyphs.clear();
+    out.textWidth = out.textHeight = out.lines = 0;
+    if (text.empty() || runs.empty()) return;
+    // Kept, so that a field laid out again allocates nothing; a very long text's is let go.
+    static std::vector<Char> scratch;
+    constexpr std::size_t kKept = std::size_t{1} << 16;
+    const Chars chars(text, runs, measure, scratch);
     const double innerWidth = box.width - 2 * kTextGutter;
     LinePlacer placer(chars, innerWidth, out);
     ParagraphBreaker breaker(chars, innerWidth, box.wordWrap, placer);
@@ -283,7 +295,7 @@ TextLayout layoutText(std::string_view text, std::span<const TextRun> runs, cons
         if (chars[pe].cp == '\r' && ps < chars.size() && chars[ps].cp == '\n') ++ps;
     }
     placer.finish();
-    return out;
+    if (scratch.capacity() > kKept) std::vector<Char>().swap(scratch);
 }
 
 }  // namespace platform

@@ -84,5 +84,9 @@ struct TextLayout {
 /// size); empty text needs none.
 TextLayout layoutText(std::string_view text, std::span<const TextRun> runs, const TextBox& box,
                       const TextMeasure& measure);
+/// The same into `out`, whose storage is kept: laying out again allocates only to grow.
+/// Main thread only (it keeps a scratch list between calls).
+void layoutText(std::string_view text, std::span<const TextRun> runs, const TextBox& box, const TextMeasure& measure,
+                TextLayout& out);
 
 }  // namespace platform

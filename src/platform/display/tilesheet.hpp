@@ -71,6 +71,11 @@ public:
     const TileSheetData::Tile& tile(int index) const { return _data->tiles[static_cast<std::size_t>(index)]; }
     const BitmapDataPtr& bitmap() const { return _data->bitmap; }
 
+    /// For tests: the pixels the renderer's tinted copies of this sheet hold now, and the
+    /// most they may hold.
+    std::size_t tintedCopyPixels() const;
+    static std::size_t tintedCopyBudget();
+
 private:
     std::shared_ptr<TileSheetData> _data;
 };

@@ -1,6 +1,6 @@
 #include "platform/internal/raster_cache.hpp"
 
-#include "platform/display/premultiplied.hpp"
+#include "platform/internal/pixel_rows.hpp"
 
 namespace platform {
 
@@ -32,17 +32,21 @@ TileSheetCache& TileSheetData::renderCache() const {
     return *_cache;
 }
 
-void TileSheetCache::follow(const BitmapData& bitmap, const std::uint32_t* pixels) {
+std::size_t Tilesheet::tintedCopyPixels() const { return _data->renderCache().tintedPixels(); }
+
+std::size_t Tilesheet::tintedCopyBudget() { return TileSheetCache::kTintedBudget; }
+
+void TileSheetCache::follow(const BitmapData& bitmap, const std::uint32_t* pixels, std::uint64_t frame) {
     if (&bitmap != _bitmap || pixels != _pixels || bitmap.width() * 4 != _stride) {
         _sheet.reset();
         _tiles.clear();
-        _tinted.clear();
-        _tintedPixels = 0;
+        dropTinted();
         _bitmap = &bitmap;
         _pixels = pixels;
         _stride = bitmap.width() * 4;
     }
     _version = bitmap.version();
+    _frame = frame;
 }
 
 pixman_image_t* TileSheetCache::sheet() {
@@ -57,7 +61,13 @@ std::size_t TileSheetCache::Hash::operator()(const Part& p) const {
 }
 
 std::size_t TileSheetCache::Hash::operator()(const TintKey& k) const {
-    return (*this)(k.part) * 31 ^ k.factors;
+    // Tints differ in every byte: mix them all, not only the low ones.
+    std::uint64_t h = (*this)(k.part) ^ k.factors * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h ^ h >> 32);
+}
+
+std::size_t TileSheetCache::Hash::operator()(const Size& s) const {
+    return (*this)(Part{0, 0, s.w, s.h});
 }
 
 pixman_image_t* TileSheetCache::tile(const Part& part) {
@@ -68,50 +78,87 @@ pixman_image_t* TileSheetCache::tile(const Part& part) {
     return image.get();
 }
 
+void TileSheetCache::Recency::unlink(Tinted& t) {
+    (t.newer ? t.newer->older : newest) = t.older;
+    (t.older ? t.older->newer : oldest) = t.newer;
+    t.newer = t.older = nullptr;
+}
+
+void TileSheetCache::Recency::pushNewest(Tinted& t) {
+    t.older = newest;
+    t.newer = nullptr;
+    (newest ? newest->newer : oldest) = &t;
+    newest = &t;
+}
+
 pixman_image_t* TileSheetCache::tinted(const Part& part, std::uint32_t factors, bool turned) {
     const TintKey key{part, factors};
     auto it = _tinted.find(key);
-    if (it == _tinted.end()) it = makeTinted(key);
-    Tinted& t = it->second;
-    t.lastUse = ++_uses;
-    if (t.version != _version) {
-        for (int y = 0; y < part.h; ++y) {
-            const std::uint32_t* in = _pixels + static_cast<std::size_t>(part.y0 + y) * (_stride / 4) + part.x0;
-            std::uint32_t* out = t.pixels.data() + static_cast<std::size_t>(y) * part.w;
-            for (int x = 0; x < part.w; ++x) out[x] = multiplyPremul(in[x], factors);
-        }
-        t.version = _version;
+    Tinted* t = it != _tinted.end() ? &it->second : makeTinted(key);
+    if (!t) return nullptr;
+    Recency& list = _recency[Size{part.w, part.h}];
+    list.unlink(*t);
+    list.pushNewest(*t);
+    t->frame = _lastTintFrame = _frame;
+    if (t->version != _version) {
+        tint(part, factors, t->pixels.data());
+        t->version = _version;
     }
-    return turned ? t.turned.get() : t.image.get();
+    return turned ? t->turned.get() : t->image.get();
 }
 
-TileSheetCache::TintedMap::iterator TileSheetCache::makeTinted(const TintKey& key) {
+void TileSheetCache::tint(const Part& part, std::uint32_t factors, std::uint32_t* out) const {
+    for (int y = 0; y < part.h; ++y)
+        tintRow(_pixels + static_cast<std::size_t>(part.y0 + y) * (_stride / 4) + part.x0,
+                out + static_cast<std::size_t>(y) * part.w, part.w, factors);
+}
+
+pixman_image_t* TileSheetCache::tintedScratch(const Part& part, std::uint32_t factors) {
+    Scratch& s = _scratch[Size{part.w, part.h}];
+    if (!s.image) {
+        s.pixels.resize(static_cast<std::size_t>(part.w) * static_cast<std::size_t>(part.h));
+        s.image = wrapPixels(s.pixels.data(), part.w, part.h, part.w * 4);
+    }
+    tint(part, factors, s.pixels.data());
+    return s.image.get();
+}
+
+TileSheetCache::Tinted* TileSheetCache::makeTinted(const TintKey& key) {
     const std::size_t size = static_cast<std::size_t>(key.part.w) * static_cast<std::size_t>(key.part.h);
     if (_tintedPixels + size > kTintedBudget) {
         // Full: the least recently used copy of the same size takes the new key, its node,
-        // pixels and images kept (a tint fading frame by frame allocates nothing).
-        auto oldest = _tinted.end();
-        for (auto i = _tinted.begin(); i != _tinted.end(); ++i)
-            if (i->first.part.w == key.part.w && i->first.part.h == key.part.h &&
-                (oldest == _tinted.end() || i->second.lastUse < oldest->second.lastUse))
-                oldest = i;
-        if (oldest != _tinted.end()) {
-            auto node = _tinted.extract(oldest);
+        // pixels and images kept (a tint fading frame by frame allocates nothing). A copy
+        // this frame has used stays: taking it over would only be undone within the frame.
+        auto same = _recency.find(Size{key.part.w, key.part.h});
+        Tinted* oldest = same != _recency.end() ? same->second.oldest : nullptr;
+        if (oldest) {
+            if (oldest->frame == _frame) return nullptr;
+            auto node = _tinted.extract(*oldest->key);
             node.key() = key;
-            node.mapped().version = _version + 1;  // to be filled
-            return _tinted.insert(std::move(node)).position;
+            Tinted& t = node.mapped();
+            t.version = _version + 1;  // to be filled
+            t.key = &_tinted.insert(std::move(node)).position->first;
+            return &t;
         }
-        _tinted.clear();
-        _tintedPixels = 0;
+        if (_lastTintFrame == _frame) return nullptr;
+        dropTinted();
     }
     auto it = _tinted.try_emplace(key).first;
     Tinted& t = it->second;
+    t.key = &it->first;
     t.pixels.resize(size);
     t.image = wrapPixels(t.pixels.data(), key.part.w, key.part.h, key.part.w * 4);
     t.turned = wrapPixels(t.pixels.data(), key.part.w, key.part.h, key.part.w * 4);
     t.version = _version + 1;  // to be filled
     _tintedPixels += size;
-    return it;
+    return &t;
+}
+
+void TileSheetCache::dropTinted() {
+    _scratch.clear();
+    _tinted.clear();
+    _recency.clear();
+    _tintedPixels = 0;
 }
 
 pixman_image_t* TileSheetCache::solid(std::uint32_t premul, bool componentAlpha) {

@@ -47,12 +47,17 @@ struct BitmapData::Raster {
 class TileSheetCache {
 public:
     /// Pixels of tinted copies kept at most. When full, a new tint takes over the least
-    /// recently used copy of its size, or else every copy is dropped.
+    /// recently used copy of its size, unless that copy was used in the same frame: then
+    /// copies would only chase each other, and the record is drawn without one.
     static constexpr std::size_t kTintedBudget = std::size_t{1} << 21;
 
     /// Catches up with the bitmap; `pixels` is what the tiles read (the bitmap's own pixels
-    /// or a snapshot of them).
-    void follow(const BitmapData& bitmap, const std::uint32_t* pixels);
+    /// or a snapshot of them). `frame` tells one frame's draws from the next.
+    void follow(const BitmapData& bitmap, const std::uint32_t* pixels, std::uint64_t frame);
+
+    /// The pixels the tiles read, and their row length in pixels.
+    const std::uint32_t* pixels() const { return _pixels; }
+    int rowPixels() const { return _stride / 4; }
 
     /// The whole sheet, never transformed: tiles drawn by whole-pixel offsets read it.
     pixman_image_t* sheet();
@@ -64,9 +69,13 @@ public:
     };
     pixman_image_t* tile(const Part& part);
     /// The same part with every channel multiplied by its byte of `factors` (packed like a
-    /// pixel), as pixman's IN with a component-alpha mask would. `turned` gives the image
-    /// that takes transforms; the other never has one.
+    /// pixel), as pixman's IN with a component-alpha mask would; null when the copy would
+    /// not stay (see kTintedBudget). `turned` gives the image that takes transforms; the
+    /// other never has one.
     pixman_image_t* tinted(const Part& part, std::uint32_t factors, bool turned);
+    /// The same, made in a scratch image that only the next composite may read: for a
+    /// record whose copy would not stay.
+    pixman_image_t* tintedScratch(const Part& part, std::uint32_t factors);
     /// False for a part too large to keep tinted copies of.
     static bool tintable(const Part& part) {
         return static_cast<std::size_t>(part.w) * static_cast<std::size_t>(part.h) <= kTintedBudget / 8;
@@ -74,34 +83,69 @@ public:
     /// A repeating 1 × 1 image of the premultiplied colour: pixman reads it as a solid.
     pixman_image_t* solid(std::uint32_t premul, bool componentAlpha);
 
+    /// A row of at least `n` pixels for the renderer's own use, kept between frames.
+    std::uint32_t* row(std::size_t n) {
+        if (_row.size() < n) _row.resize(n);
+        return _row.data();
+    }
+
+    /// Pixels held by tinted copies now (never above kTintedBudget).
+    std::size_t tintedPixels() const { return _tintedPixels; }
+
 private:
     struct TintKey {
         Part part;
         std::uint32_t factors;
         bool operator==(const TintKey&) const = default;
     };
+    struct Size {
+        int w, h;
+        bool operator==(const Size&) const = default;
+    };
     struct Hash {
         std::size_t operator()(const Part& p) const;
         std::size_t operator()(const TintKey& k) const;
+        std::size_t operator()(const Size& s) const;
     };
+    /// A tinted copy, linked into the recency list of its size (map nodes never move).
     struct Tinted {
         std::vector<std::uint32_t> pixels;
         PixmanImagePtr image, turned;
         std::uint64_t version = 0;
-        std::uint64_t lastUse = 0;
+        std::uint64_t frame = 0;  // the last frame that used it
+        Tinted* newer = nullptr;
+        Tinted* older = nullptr;
+        const TintKey* key = nullptr;
+    };
+    /// The copies of one size, most recently used first.
+    struct Recency {
+        Tinted* newest = nullptr;
+        Tinted* oldest = nullptr;
+        void unlink(Tinted& t);
+        void pushNewest(Tinted& t);
     };
     using TintedMap = std::unordered_map<TintKey, Tinted, Hash>;
-    TintedMap::iterator makeTinted(const TintKey& key);
+    Tinted* makeTinted(const TintKey& key);
+    void tint(const Part& part, std::uint32_t factors, std::uint32_t* out) const;
+    struct Scratch {
+        std::vector<std::uint32_t> pixels;
+        PixmanImagePtr image;
+    };
+    void dropTinted();
 
     const BitmapData* _bitmap = nullptr;
     const std::uint32_t* _pixels = nullptr;
     int _stride = 0;
     std::uint64_t _version = 0;
+    std::uint64_t _frame = 0;
     PixmanImagePtr _sheet;
     std::unordered_map<Part, PixmanImagePtr, Hash> _tiles;
     TintedMap _tinted;
+    std::unordered_map<Size, Recency, Hash> _recency;
+    std::unordered_map<Size, Scratch, Hash> _scratch;  // one per size, kept
+    std::vector<std::uint32_t> _row;
+    std::uint64_t _lastTintFrame = 0;  // the last frame that used any copy
     std::size_t _tintedPixels = 0;
-    std::uint64_t _uses = 0;
     std::uint32_t _solidPixel[2] = {0, 0};
     PixmanImagePtr _solid[2];
 };

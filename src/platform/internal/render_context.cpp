@@ -9,6 +9,7 @@
 #include "core/int_conv.hpp"
 #include "platform/display/display_object_container.hpp"
 #include "platform/display/tilesheet.hpp"
+#include "platform/internal/pixel_rows.hpp"
 
 namespace platform {
 
@@ -114,6 +115,9 @@ std::uint16_t unitByte(double v) { return static_cast<std::uint16_t>(toInt32(std
 
 bool referenceTilesByDefault = false;
 
+/// Tells one draw from the next, for caches that keep what a draw used.
+std::uint64_t draws = 0;
+
 }  // namespace
 
 void setReferenceTilePath(bool on) { referenceTilesByDefault = on; }
@@ -168,7 +172,7 @@ bool tileSource(const TileSheetData& sheet, int index, TileSource& out) {
 }
 
 RenderContext::RenderContext(BitmapData& target, const Rectangle* clip, bool smoothing)
-    : _target(target), _smoothing(smoothing), _referenceTiles(referenceTilesByDefault) {
+    : _target(target), _smoothing(smoothing), _referenceTiles(referenceTilesByDefault), _drawId(++draws) {
     _base.w = target.width();
     _base.h = target.height();
     _clipBox = Box{0, 0, _base.w, _base.h};
@@ -255,29 +259,29 @@ void RenderContext::setSourceColor(std::uint32_t rgb, double alpha) const {
     cairo_set_source_rgba(_top->cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, a);
 }
 
-cairo_surface_t* RenderContext::sourceSurface(const BitmapData& bmp) const {
+CairoSurfacePtr RenderContext::sourceSurface(const BitmapData& bmp) const {
     if (bmp.disposed()) return nullptr;
     if (&bmp != &_target) {
-        // The bitmap's kept surface, one more reference for the caller to drop.
+        // The bitmap's kept surface, one more reference for the caller.
         cairo_surface_t* kept = bmp.raster().surface.get();
         cairo_surface_mark_dirty(kept);
-        return cairo_surface_reference(kept);
+        return CairoSurfacePtr(cairo_surface_reference(kept));
     }
     // Drawing a bitmap into itself: read from a copy.
     cairo_surface_flush(_base.surface);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bmp.width(), bmp.height());
-    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) return copy;
-    cairo_surface_flush(copy);
+    CairoSurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bmp.width(), bmp.height()));
+    if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return copy;
+    cairo_surface_flush(copy.get());
     for (int y = 0; y < bmp.height(); ++y)
-        std::memcpy(surfaceRow(copy, y), bmp.pixels() + static_cast<std::size_t>(y) * bmp.width(),
+        std::memcpy(surfaceRow(copy.get(), y), bmp.pixels() + static_cast<std::size_t>(y) * bmp.width(),
                     static_cast<std::size_t>(bmp.width()) * 4);
-    cairo_surface_mark_dirty(copy);
+    cairo_surface_mark_dirty(copy.get());
     return copy;
 }
 
 void RenderContext::paintBitmap(const BitmapData& bmp, bool smoothing) const {
     if (compositeBitmap(bmp)) return;
-    const CairoSurfacePtr s(sourceSurface(bmp));
+    const CairoSurfacePtr s = sourceSurface(bmp);
     if (!s) return;
     cairo_t* cr = _top->cr;
     const CairoPatternPtr pattern(cairo_pattern_create_for_surface(s.get()));
@@ -295,8 +299,8 @@ void RenderContext::paintBitmap(const BitmapData& bmp, bool smoothing) const {
     cairo_restore(cr);
 }
 
-bool RenderContext::compositeBitmap(const BitmapData& bmp) const {
-    if (_top != &_base || &bmp == &_target || bmp.disposed() || !(_alpha >= 1)) return false;
+bool RenderContext::wholePixelTarget(PixelTarget& out) const {
+    if (_top != &_base) return false;
     cairo_t* cr = _base.cr;
     if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     cairo_matrix_t m;
@@ -311,16 +315,24 @@ bool RenderContext::compositeBitmap(const BitmapData& bmp) const {
     if (cl + m.x0 != _clipBox.x0 || ct + m.y0 != _clipBox.y0 || cr2 + m.x0 != _clipBox.x1 ||
         cb + m.y0 != _clipBox.y1)
         return false;
+    out = PixelTarget{_base.surface, _target.raster().image.get(), static_cast<int>(m.x0), static_cast<int>(m.y0), _clipBox.x0,
+                      _clipBox.y0, _clipBox.x1, _clipBox.y1};
+    return true;
+}
+
+bool RenderContext::compositeBitmap(const BitmapData& bmp) const {
+    if (&bmp == &_target || bmp.disposed() || !(_alpha >= 1)) return false;
+    PixelTarget t;
+    if (!wholePixelTarget(t)) return false;
     // On whole pixels cairo samples neither filtered nor padded: it composites OVER
     // through pixman inside the clip, which this does without building a pattern.
-    const int dx = static_cast<int>(m.x0), dy = static_cast<int>(m.y0);
-    const int x0 = std::max(dx, _clipBox.x0), y0 = std::max(dy, _clipBox.y0);
-    const int x1 = std::min(dx + bmp.width(), _clipBox.x1), y1 = std::min(dy + bmp.height(), _clipBox.y1);
+    const int x0 = std::max(t.dx, t.x0), y0 = std::max(t.dy, t.y0);
+    const int x1 = std::min(t.dx + bmp.width(), t.x1), y1 = std::min(t.dy + bmp.height(), t.y1);
     if (x1 <= x0 || y1 <= y0) return true;
-    cairo_surface_flush(_base.surface);
-    pixman_image_composite32(PIXMAN_OP_OVER, bmp.raster().image.get(), nullptr, _target.raster().image.get(), x0 - dx,
-                             y0 - dy, 0, 0, x0, y0, x1 - x0, y1 - y0);
-    cairo_surface_mark_dirty(_base.surface);
+    cairo_surface_flush(t.surface);
+    pixman_image_composite32(PIXMAN_OP_OVER, bmp.raster().image.get(), nullptr, t.image, x0 - t.dx, y0 - t.dy, 0, 0,
+                             x0, y0, x1 - x0, y1 - y0);
+    cairo_surface_mark_dirty(t.surface);
     return true;
 }
 
@@ -382,6 +394,8 @@ struct RenderContext::TileBatchState {
     TileSheetCache& cache;
     /// Fast paths allowed: an ARGB surface, OVER or ADD, and not asked for the reference.
     bool fast;
+    std::uint32_t* bits;  // the surface's pixels, rows of `rowPixels`
+    int rowPixels;
 };
 
 void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
@@ -416,7 +430,7 @@ void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
         dst = layerImage.get();
     }
     TileSheetCache& cache = batch.sheet->renderCache();
-    cache.follow(*bmp, pixels);
+    cache.follow(*bmp, pixels, _drawId);
     const pixman_op_t op = batch.flags & Tilesheet::BLEND_ADD ? PIXMAN_OP_ADD : pixmanOp(_op);
     const TileBatchState state{dst,
                                op,
@@ -424,7 +438,9 @@ void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
                                batch.smooth,
                                std::clamp(_alpha, 0.0, 1.0),
                                cache,
-                               argb && !_referenceTiles && (op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD)};
+                               argb && !_referenceTiles && (op == PIXMAN_OP_OVER || op == PIXMAN_OP_ADD),
+                               reinterpret_cast<std::uint32_t*>(bits),
+                               cairo_image_surface_get_stride(top.surface) / 4};
     Matrix toSurface = _matrix;
     toSurface.tx -= top.x;
     toSurface.ty -= top.y;
@@ -436,6 +452,71 @@ void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
     // Images over a snapshot must not outlive it.
     if (ownBitmap) batch.sheet->dropRenderCache();
     cairo_surface_mark_dirty(top.surface);
+}
+
+namespace {
+
+/// The first and last whole i (as [lo, hi)) with lo0 <= v + i·u <= hi0, within [lo, hi).
+void narrow(std::int64_t v, std::int64_t u, std::int64_t lo0, std::int64_t hi0, std::int64_t& lo, std::int64_t& hi) {
+    auto floorDiv = [](std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+    if (u == 0) {
+        if (v < lo0 || v > hi0) hi = lo;
+        return;
+    }
+    std::int64_t first, last;
+    if (u > 0) {
+        first = -floorDiv(-(lo0 - v), u);
+        last = floorDiv(hi0 - v, u);
+    } else {
+        first = -floorDiv(-(v - hi0), -u);
+        last = floorDiv(v - lo0, -u);
+    }
+    lo = std::max(lo, first);
+    hi = std::min(hi, last + 1);
+}
+
+}  // namespace
+
+bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& src, const TilePlacement& p,
+                                    std::uint32_t factors) {
+    // pixman's nearest sampling, step for step: the inverse at each row's first pixel
+    // centre, rounded to 16.16, then one matrix column per pixel; the texel at
+    // ((x − ε) >> 16, (y − ε) >> 16), nothing outside the tile.
+    const auto& m = p.inverse.matrix;
+    const int w = p.x1 - p.x0, tw = src.x1 - src.x0, th = src.y1 - src.y0;
+    auto at = [&](int row, std::int64_t x) {
+        const std::int64_t X = x * pixman_fixed_1 + pixman_fixed_1 / 2;
+        const std::int64_t Y = std::int64_t{row} * pixman_fixed_1 + pixman_fixed_1 / 2;
+        return std::pair{(m[0][0] * X + m[0][1] * Y + std::int64_t{m[0][2]} * pixman_fixed_1 + 0x8000) >> 16,
+                         (m[1][0] * X + m[1][1] * Y + std::int64_t{m[1][2]} * pixman_fixed_1 + 0x8000) >> 16};
+    };
+    // pixman steps in 32 bits: only where no step leaves them do the two agree (the
+    // samples are linear in the pixel, so the box's corners bound them).
+    constexpr std::int64_t kRange = std::int64_t{1} << 30;
+    for (int row : {p.y0, p.y1 - 1})
+        for (int x : {p.x0, p.x1 - 1}) {
+            const auto [sx, sy] = at(row, x);
+            if (std::max(std::llabs(sx), std::llabs(sy)) > kRange) return false;
+        }
+    std::uint32_t* samples = b.cache.row(static_cast<std::size_t>(w));
+    const auto rowOp = b.op == PIXMAN_OP_OVER ? overTintedRow : addTintedRow;
+    const std::uint32_t* pixels = b.cache.pixels() + static_cast<std::ptrdiff_t>(src.y0) * b.cache.rowPixels() + src.x0;
+    const std::int64_t ux = m[0][0], uy = m[1][0];
+    for (int row = p.y0; row < p.y1; ++row) {
+        const auto [vx, vy] = at(row, p.x0);
+        // The pixels whose samples fall inside: x in [1, tw·1.0], y in [1, th·1.0].
+        std::int64_t lo = 0, hi = w;
+        narrow(vx, ux, 1, std::int64_t{tw} * pixman_fixed_1, lo, hi);
+        narrow(vy, uy, 1, std::int64_t{th} * pixman_fixed_1, lo, hi);
+        if (hi <= lo) continue;
+        std::uint32_t* out = samples;
+        std::int64_t x = vx + lo * ux, y = vy + lo * uy;
+        for (std::int64_t i = lo; i < hi; ++i, x += ux, y += uy)
+            *out++ = pixels[((y - 1) >> 16) * b.cache.rowPixels() + ((x - 1) >> 16)];
+        rowOp(samples, b.bits + static_cast<std::ptrdiff_t>(row) * b.rowPixels + p.x0 + lo,
+              static_cast<int>(hi - lo), factors);
+    }
+    return true;
 }
 
 void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec, const TileSource& src,
@@ -456,6 +537,8 @@ void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec
         return s;
     };
 
+    if (b.fast && !b.smooth && !p.upright && compositeTurned(b, src, p, factors)) return;
+
     const std::uint32_t alphaMask = a8 * 0x01010101u;
     if (untinted) {
         // One composite, the alpha as a solid mask; a shifted tile reads the sheet without
@@ -470,15 +553,30 @@ void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec
     // A tint that changes every frame (a fade) remakes its copy each time: worth it only
     // while the copy is no larger than what is drawn, not for a tile shrunk or cut away.
     const bool copyPays = static_cast<std::int64_t>(part.w) * part.h <= static_cast<std::int64_t>(w) * h;
-    if (b.fast && (p.shifted || !b.smooth) && copyPays && cache.tintable(part)) {
-        // One composite of a pre-tinted copy: the same bytes as the masks below, as the
-        // tinted texel is what they compute per pixel.
-        if (p.shifted)
-            pixman_image_composite32(b.op, cache.tinted(part, factors, false), nullptr, b.dst, p.sx, p.sy, 0, 0, x, y,
-                                     w, h);
-        else
-            pixman_image_composite32(b.op, turned(cache.tinted(part, factors, true)), nullptr, b.dst, x, y, 0, 0, x, y,
-                                     w, h);
+    if (b.fast && p.shifted) {
+        // A kept tinted copy, composited by pixman: the same bytes as the masks below, as
+        // the tinted texel is what they compute per pixel.
+        if (copyPays && cache.tintable(part))
+            if (pixman_image_t* copy = cache.tinted(part, factors, false)) {
+                pixman_image_composite32(b.op, copy, nullptr, b.dst, p.sx, p.sy, 0, 0, x, y, w, h);
+                return;
+            }
+        // Copies that would push each other out: one pass over the sheet's pixels, the
+        // tint applied on the way, with no copy to make.
+        const auto rowOp = b.op == PIXMAN_OP_OVER ? overTintedRow : addTintedRow;
+        const int stride = cache.rowPixels();
+        const std::uint32_t* in = cache.pixels() + static_cast<std::ptrdiff_t>(src.y0 + p.sy) * stride + src.x0 + p.sx;
+        std::uint32_t* out = b.bits + static_cast<std::ptrdiff_t>(y) * b.rowPixels + x;
+        for (int row = 0; row < h; ++row, in += stride, out += b.rowPixels) rowOp(in, out, w, factors);
+        return;
+    }
+    if (b.fast && !b.smooth && copyPays && cache.tintable(part)) {
+        // One composite of a pre-tinted copy (kept, or made for this record alone when
+        // copies would only push each other out): the same bytes as the masks below, as
+        // the tinted texel is what they compute per pixel.
+        pixman_image_t* copy = cache.tinted(part, factors, true);
+        if (!copy) copy = cache.tintedScratch(part, factors);
+        pixman_image_composite32(b.op, turned(copy), nullptr, b.dst, x, y, 0, 0, x, y, w, h);
         return;
     }
 

@@ -97,6 +97,14 @@ void forEachTile(const Graphics::TileBatch& batch, F&& f) {
 
 // ---- the renderer -----------------------------------------------------------------
 
+/// Pixels that content may composite into straight: local (0, 0) lands on (dx, dy), and
+/// [x0, x1) × [y0, y1) is what may be written.
+struct PixelTarget {
+    cairo_surface_t* surface = nullptr;  // flushed before and marked dirty after
+    pixman_image_t* image = nullptr;
+    int dx = 0, dy = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 /// State handed to DisplayObject::renderContent: the cairo context with the object's
 /// transform set (local coordinates → the surface being drawn) and the operator for its
 /// content, plus the alpha accumulated down the tree. Content draws with cairo() and
@@ -118,10 +126,13 @@ public:
     /// Sets a solid source: 24-bit colour at alpha × the context alpha.
     void setSourceColor(std::uint32_t rgb, double alpha) const;
     /// A surface reading the bitmap's pixels (a private copy when it is the bitmap being
-    /// drawn into). The caller destroys it; null for a disposed bitmap.
-    cairo_surface_t* sourceSurface(const BitmapData& bmp) const;
+    /// drawn into); null for a disposed bitmap.
+    CairoSurfacePtr sourceSurface(const BitmapData& bmp) const;
     /// Draws the bitmap at local (0, 0) with the context alpha.
     void paintBitmap(const BitmapData& bmp, bool smoothing) const;
+    /// The base surface's pixels, when local coordinates are whole pixels of it, the
+    /// operator is OVER and nothing but the context's own box clips.
+    bool wholePixelTarget(PixelTarget& out) const;
     /// Composites a tile batch in the local coordinates, with the context alpha.
     void drawTiles(const Graphics::TileBatch& batch);
     /// Draws every tile record through the general transform path, as the fast paths
@@ -166,6 +177,10 @@ private:
     void throughLayer(const Box& box, BlendMode mode, const DisplayObject* mask, const Matrix& maskParent,
                       const ColorTransform* ct, F&& draw);
     void blendByHand(const Surface& layer, const Surface* mask, BlendMode mode);
+    /// A turned record sampled nearest, row by row, the tint and alpha applied on the way;
+    /// false when its samples would leave pixman's fixed-point range.
+    static bool compositeTurned(const TileBatchState& b, const TileSource& src, const TilePlacement& p,
+                                std::uint32_t factors);
     void compositeTile(const TileBatchState& b, const TileRecord& rec, const TileSource& src,
                        const TilePlacement& p);
     bool isMask(const DisplayObject* o) const;
@@ -184,6 +199,7 @@ private:
     int _inMask = 0;
     bool _alphaLowered = false;
     bool _referenceTiles = false;
+    std::uint64_t _drawId;
     std::vector<const DisplayObject*> _masks;
     std::vector<std::uint32_t> _tileSnapshot;  // the target's pixels, when a sheet draws into its own bitmap
     std::vector<std::uint32_t> _tileScratch;   // tinted tiles under blend modes other than OVER and ADD
