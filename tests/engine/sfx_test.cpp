@@ -14,7 +14,7 @@
 #include "platform/audio/sound.hpp"
 #include "platform/audio/voice.hpp"
 #include "platform/events/event.hpp"
-#include "platform/sound_fixtures.hpp"
+#include "platform/audio/sound_fixtures.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/sfx.hpp"
 #include "game/g.hpp"
 #include "game/sound_manager.hpp"
-#include "platform/sound_fixtures.hpp"
+#include "platform/audio/sound_fixtures.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "game/node_table.hpp"
 #include "game_kit.hpp"
-#include "platform/image_header_fixtures.hpp"
+#include "platform/internal/image_header_fixtures.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "support/pixel_probe.hpp"
-#include "platform/tile_cases.hpp"
+#include "platform/display/tile_cases.hpp"
 
 namespace {
 
