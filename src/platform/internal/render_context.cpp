@@ -88,6 +88,26 @@ bool isByHand(BlendMode m) { return m == BlendMode::INVERT || m == BlendMode::SU
 bool isUnbounded(BlendMode m) { return m == BlendMode::ALPHA; }
 bool lowersAlpha(cairo_operator_t op) { return op == CAIRO_OPERATOR_DEST_OUT || op == CAIRO_OPERATOR_DEST_IN; }
 
+/// Mask lists outlive their contexts, so a frame's render allocates none; a context drawn
+/// inside another takes a list of its own. Main thread only, like all drawing.
+std::vector<std::vector<const DisplayObject*>>& spareMaskLists() {
+    static std::vector<std::vector<const DisplayObject*>> spares;
+    return spares;
+}
+
+std::vector<const DisplayObject*> takeMaskList() {
+    auto& spares = spareMaskLists();
+    if (spares.empty()) return {};
+    std::vector<const DisplayObject*> list = std::move(spares.back());
+    spares.pop_back();
+    return list;
+}
+
+void giveBackMaskList(std::vector<const DisplayObject*>&& list) {
+    list.clear();
+    spareMaskLists().push_back(std::move(list));
+}
+
 std::uint32_t* surfaceRow(cairo_surface_t* s, int y) {
     return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) +
                                             static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
@@ -172,7 +192,8 @@ bool tileSource(const TileSheetData& sheet, int index, TileSource& out) {
 }
 
 RenderContext::RenderContext(BitmapData& target, const Rectangle* clip, bool smoothing)
-    : _target(target), _smoothing(smoothing), _referenceTiles(referenceTilesByDefault), _drawId(++draws) {
+    : _target(target), _smoothing(smoothing), _referenceTiles(referenceTilesByDefault), _drawId(++draws),
+      _masks(takeMaskList()) {
     _base.w = target.width();
     _base.h = target.height();
     _clipBox = Box{0, 0, _base.w, _base.h};
@@ -208,6 +229,7 @@ RenderContext::~RenderContext() {
     }
     if (_base.cr) cairo_restore(_base.cr);
     if (!_target.disposed()) _target.touch();
+    giveBackMaskList(std::move(_masks));
 }
 
 bool RenderContext::makeSurface(Surface& s, cairo_format_t format, const Box& box) {
