@@ -19,7 +19,6 @@ public:
     bool start(const std::shared_ptr<Voice>& voice, const PlayInfo& info) override;
     /// Opens the output now; false when there is none.
     bool open();
-    bool isOpen() const { return _device != 0; }
     const Mixer& mixer() const { return _mixer; }
 
     /// The process's output.
