@@ -16,6 +16,7 @@
 #include "engine/graphics/atlas/atlas_region.hpp"
 #include "engine/graphics/image.hpp"
 #include "engine/scene.hpp"
+#include "engine/zod.hpp"
 #include "offscreen_run.hpp"
 #include "platform/display/bitmap_data.hpp"
 

@@ -19,6 +19,7 @@
 #include "game/sound_manager.hpp"
 #include "game/univers.hpp"
 #include "engine/sfx.hpp"
+#include "engine/zod.hpp"
 #include "offscreen_run.hpp"
 #include "platform/animator.hpp"
 #include "platform/backend/sdl_backend.hpp"
