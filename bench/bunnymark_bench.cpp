@@ -22,6 +22,7 @@
 #include "engine/graphics/atlas/atlas_region.hpp"
 #include "engine/graphics/image.hpp"
 #include "engine/scene.hpp"
+#include "engine/zod.hpp"
 #include "offscreen_run.hpp"
 #include "platform/display/bitmap_data.hpp"
 #include "platform/internal/runtime.hpp"

@@ -18,6 +18,7 @@
 #include "game/sound_manager.hpp"
 #include "game/univers.hpp"
 #include "engine/sfx.hpp"
+#include "engine/zod.hpp"
 #include "offscreen_run.hpp"
 #include "platform/animator.hpp"
 #include "real_window.hpp"

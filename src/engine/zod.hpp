@@ -14,11 +14,15 @@
 #include "engine/tween_type.hpp"  // tweens: ZOD::alarm's default type
 #include "platform/audio/sound_transform.hpp"
 #include "platform/display/bitmap_data.hpp"
-#include "platform/display/sprite.hpp"
-#include "platform/display/stage.hpp"
+#include "platform/events/event_dispatcher.hpp"
 #include "platform/geom/matrix.hpp"
 #include "platform/geom/point.hpp"
 #include "platform/geom/rectangle.hpp"
+
+namespace platform {
+class Sprite;
+class Stage;
+}  // namespace platform
 
 namespace vantrel {
 

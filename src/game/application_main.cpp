@@ -9,6 +9,7 @@
 #include "game/sound_manager.hpp"
 #include "platform/assets.hpp"
 #include "platform/audio/sound.hpp"
+#include "platform/display/stage.hpp"
 #include "platform/lib.hpp"
 #include "platform/system.hpp"
 

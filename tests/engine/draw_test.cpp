@@ -11,6 +11,7 @@
 #include "engine/scene_kit.hpp"
 #include "engine/utils/draw.hpp"
 #include "engine/zod.hpp"
+#include "platform/display/stage.hpp"
 #include "support/ink.hpp"
 #include "support/harness.hpp"
 

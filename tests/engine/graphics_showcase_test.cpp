@@ -14,6 +14,7 @@
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
 #include "platform/backend/sdl_backend.hpp"
+#include "platform/display/stage.hpp"
 #include "platform/internal/runtime.hpp"
 #include "platform/lib.hpp"
 

@@ -9,6 +9,7 @@
 #include "engine/utils/key.hpp"
 #include "engine/zod.hpp"
 #include "platform/backend/sdl_input.hpp"
+#include "platform/display/stage.hpp"
 #include "platform/events/multitouch.hpp"
 #include "support/harness.hpp"
 

@@ -9,6 +9,7 @@
 #include "engine/scene.hpp"
 #include "engine/screen.hpp"
 #include "engine/zod.hpp"
+#include "platform/display/stage.hpp"
 #include "engine/scene_kit.hpp"
 #include "support/harness.hpp"
 #include "support/scene_test.hpp"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/scene.hpp"
-#include "engine/zod.hpp"
 #include "engine/scene_kit.hpp"
 #include "support/scene_test.hpp"
 

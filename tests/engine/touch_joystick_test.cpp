@@ -10,6 +10,7 @@
 #include "engine/utils/touch.hpp"
 #include "engine/utils/xbox_gamepad.hpp"
 #include "engine/zod.hpp"
+#include "platform/display/stage.hpp"
 #include "support/harness.hpp"
 
 namespace {

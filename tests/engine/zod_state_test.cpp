@@ -6,6 +6,7 @@
 #include "engine/engine.hpp"
 #include "engine/screen.hpp"
 #include "engine/zod.hpp"
+#include "platform/display/stage.hpp"
 #include "support/harness.hpp"
 
 namespace {

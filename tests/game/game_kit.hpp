@@ -11,7 +11,6 @@
 #include "engine/graphics/atlas/atlas_data.hpp"
 #include "engine/graphics/image.hpp"
 #include "engine/sfx.hpp"
-#include "engine/zod.hpp"
 #include "game/application_main.hpp"
 #include "game/g.hpp"
 #include "game/main_scene.hpp"
@@ -95,8 +94,8 @@ struct GameTest : testing_support::OffscreenTest {
     int now() const { return backend->getTimer(); }
 
     // ---- state ----
-    MainScene& scene() const { return dynamic_cast<MainScene&>(*vantrel::ZOD::get_scene()); }
-    bool sceneStarted() const { return dynamic_cast<MainScene*>(vantrel::ZOD::get_scene().get()) != nullptr; }
+    MainScene& scene() const;
+    bool sceneStarted() const;
     Univers* current() const { return sceneStarted() ? scene().current() : nullptr; }
     Univers& universe(int id) const { return *scene().arrUnivers.at(static_cast<std::size_t>(id)); }
     Mot& word(int universeId, int index) const { return *universe(universeId).leTexte.at(static_cast<std::size_t>(index)); }
@@ -141,7 +140,7 @@ struct GameTest : testing_support::OffscreenTest {
     const platform::BitmapData& shot() const { return *platform::Runtime::instance().lastFrame(); }
     std::uint32_t pixel(int x, int y) const { return shot().getPixel(x, y); }
     /// The background picture's own pixel.
-    static std::uint32_t bg(int x, int y) { return vantrel::ZOD::getBitmap("graphics/bg.png")->getPixel(x, y); }
+    static std::uint32_t bg(int x, int y);
     /// Pixels of the rectangle that differ from the background by more than tol.
     int inked(int x0, int y0, int x1, int y1, int tol = 40) const {
         int n = 0;

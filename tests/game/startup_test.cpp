@@ -12,6 +12,7 @@
 #include "game/main_engine.hpp"
 #include "game/main_scene.hpp"
 #include "platform/backend/sdl_backend.hpp"
+#include "platform/display/stage.hpp"
 #include "platform/system.hpp"
 #include "support/harness.hpp"
 

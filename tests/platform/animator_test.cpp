@@ -8,6 +8,7 @@
 
 #include "core/reflect.hpp"
 #include "platform/display/sprite.hpp"
+#include "platform/display/stage.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <functional>
 #include <memory>
 
-#include "engine/zod.hpp"
 #include "engine/utils/input.hpp"
 #include "platform/assets.hpp"
 #include "platform/backend/offscreen_backend.hpp"
 #include "platform/lib.hpp"
 #include "platform/internal/runtime.hpp"
+#include "support/engine_statics.hpp"
 
 namespace testing_support {
 
@@ -19,7 +19,7 @@ inline platform::OffscreenBackend& startOffscreen(const std::function<void()>& o
                                                   int height = 640, double frameRate = 60,
                                                   std::uint32_t color = 0x333333) {
     platform::Lib::shutdown();
-    vantrel::ZOD::staticInit();
+    freshEngineStatics();
     vantrel::utils::Input::staticInit();
     platform::Assets::setRoot(VANTREL_BIN_DIR);
     auto backend = std::make_unique<platform::OffscreenBackend>();
@@ -32,7 +32,7 @@ inline platform::OffscreenBackend& startOffscreen(const std::function<void()>& o
 /// Drops the window and the engine's static state.
 inline void stopOffscreen() {
     platform::Lib::shutdown();
-    vantrel::ZOD::staticInit();
+    freshEngineStatics();
 }
 
 /// Runs the clock on to exactly the next rendered frame; false when none came.

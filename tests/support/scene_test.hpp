@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/scene.hpp"
-#include "engine/zod.hpp"
+#include "support/engine_statics.hpp"
 
 namespace testing_support {
 
@@ -13,12 +13,12 @@ namespace testing_support {
 struct SceneTest : ::testing::Test {
     std::shared_ptr<vantrel::Scene> scene;
     void SetUp() override {
-        vantrel::ZOD::staticInit();
+        freshEngineStatics();
         scene = std::make_shared<vantrel::Scene>();
     }
     void TearDown() override {
         scene.reset();
-        vantrel::ZOD::staticInit();
+        freshEngineStatics();
     }
 };
 

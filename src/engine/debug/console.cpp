@@ -17,6 +17,7 @@
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
 #include "platform/display/font.hpp"
+#include "platform/display/stage.hpp"
 #include "platform/events/event.hpp"
 #include "platform/system.hpp"
 

@@ -8,6 +8,7 @@
 #include "engine/graphic.hpp"
 #include "engine/graphics/text.hpp"
 #include "engine/zod.hpp"
+#include "platform/display/stage.hpp"
 
 namespace vantrel::utils {
 

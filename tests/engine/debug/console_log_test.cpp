@@ -8,6 +8,7 @@
 #include "engine/debug/console_kit.hpp"
 #include "engine/masks/grid.hpp"
 #include "engine/masks/pixelmask.hpp"
+#include "engine/zod.hpp"
 
 namespace {
 

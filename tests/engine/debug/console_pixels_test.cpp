@@ -8,7 +8,9 @@
 #include "engine/debug/console_kit.hpp"
 #include "engine/masks/circle.hpp"
 #include "engine/screen.hpp"
+#include "engine/zod.hpp"
 #include "platform/display/bitmap_data.hpp"
+#include "platform/display/stage.hpp"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "core/reflect.hpp"
 #include "engine/debug/console_kit.hpp"
+#include "engine/zod.hpp"
 #include "platform/assets.hpp"
 #include "platform/display/stage.hpp"
 

@@ -11,6 +11,7 @@
 #include "engine/debug/console_kit.hpp"
 #include "engine/graphic.hpp"
 #include "engine/masks/circle.hpp"
+#include "engine/zod.hpp"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "engine/masks/grid.hpp"
 #include "engine/masks/hitbox.hpp"
 #include "engine/masks/sloped_grid.hpp"
+#include "engine/zod.hpp"
 #include "mask_kit.hpp"
 
 namespace {

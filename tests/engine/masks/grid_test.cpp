@@ -10,6 +10,7 @@
 #include "engine/masks/grid.hpp"
 #include "engine/masks/hitbox.hpp"
 #include "engine/masks/pixelmask.hpp"
+#include "engine/zod.hpp"
 #include "mask_kit.hpp"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "core/reflect.hpp"
 #include "engine/masks/hitbox.hpp"
 #include "engine/masks/masklist.hpp"
+#include "engine/zod.hpp"
 #include "mask_kit.hpp"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "core/failure.hpp"
 #include "core/trace.hpp"
 #include "engine/entity.hpp"
-#include "engine/zod.hpp"
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/graphics.hpp"
+#include "support/engine_statics.hpp"
 #include "support/failure_text.hpp"
 
 namespace mask_kit {
@@ -25,8 +25,8 @@ using vantrel::MaskPtr;
 
 /// Every test starts and ends with the engine's statics built afresh (camera at 0, 0).
 struct MaskTest : ::testing::Test {
-    void SetUp() override { vantrel::ZOD::staticInit(); }
-    void TearDown() override { vantrel::ZOD::staticInit(); }
+    void SetUp() override { testing_support::freshEngineStatics(); }
+    void TearDown() override { testing_support::freshEngineStatics(); }
 };
 
 /// An entity at (x, y) carrying the mask.

@@ -5,6 +5,7 @@
 #include "engine/masks/hitbox.hpp"
 #include "engine/masks/masklist.hpp"
 #include "engine/masks/pixelmask.hpp"
+#include "engine/zod.hpp"
 #include "mask_kit.hpp"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "engine/masks/grid.hpp"
 #include "engine/masks/hitbox.hpp"
 #include "engine/masks/polygon.hpp"
+#include "engine/zod.hpp"
 #include "mask_kit.hpp"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/reflect.hpp"
 #include "engine/masks/hitbox.hpp"
 #include "engine/masks/sloped_grid.hpp"
+#include "engine/zod.hpp"
 #include "mask_kit.hpp"
 
 namespace {
