@@ -5,6 +5,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "platform/audio/decoder.hpp"
 #include "platform/audio/sound.hpp"
 #include "platform/internal/regular_file.hpp"
 #include "platform/system.hpp"
@@ -149,7 +150,9 @@ std::shared_ptr<Sound> Assets::getSound(const std::string& id, bool useCache) {
     std::string why;
     auto sound = Sound::load(entry->path, id, entry->kind == AssetKind::Music, &why);
     if (!sound) {
-        diagnose("cannot read the sound \"" + id + "\" from " + entry->path + ": " + why);
+        // Cut short by a quit is not broken: nothing to report.
+        if (!audio::stoppedDecoding(why))
+            diagnose("cannot read the sound \"" + id + "\" from " + entry->path + ": " + why);
         return nullptr;
     }
     if (useCache) cache[id] = sound;

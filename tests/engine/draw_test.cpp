@@ -12,8 +12,8 @@
 #include "engine/utils/draw.hpp"
 #include "engine/zod.hpp"
 #include "platform/display/stage.hpp"
-#include "support/ink.hpp"
 #include "support/harness.hpp"
+#include "support/ink.hpp"
 
 namespace {
 

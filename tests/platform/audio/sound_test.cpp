@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/assets.hpp"
+#include "platform/audio/decoder.hpp"
 #include "platform/audio/recording_audio_device.hpp"
 #include "platform/audio/sdl_audio_device.hpp"
 #include "platform/audio/sound.hpp"
@@ -277,6 +278,18 @@ TEST_F(SoundAssets, AQuitDuringAMusicDecodeEndsItAtOnce) {
     auto after = Assets::getSound("audio/after.wav");
     ASSERT_TRUE(after);
     EXPECT_NEAR(after->length(), 100, 1);
+}
+
+// A short sound asked for while the program quits is cut short, not broken: no line.
+TEST_F(SoundAssets, AShortSoundCutShortByAQuitSaysNothing) {
+    folder.addWav("sound", "audio/fy.wav", 200);
+    folder.install();
+    platform::audio::stopDecoding(true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Assets::getSound("audio/fy.wav"), nullptr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    platform::audio::stopDecoding(false);
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(SoundAssets, DecodesMp3ThroughLibmpg123) {
