@@ -293,7 +293,7 @@ TEST(TextField, ALongLineDrawsWhatTheSameLineCutToTheBoxDraws) {
         for (int i = 0; i < 320 * 90; ++i)
             differing += (full->pixels()[i] != cut->pixels()[i]) + (fullAgain->pixels()[i] != cut->pixels()[i]);
         EXPECT_EQ(differing, 0) << c.name;
-        if (differing) ink::keepOnFailure(*full, "textfield_long_line");
+        if (differing) pixel_probe::keepOnFailure(*full, "textfield_long_line");
     }
 }
 
