@@ -226,32 +226,57 @@ bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, i
     return true;
 }
 
+/// An edge of the planned rectangle walked down its rows: x where it crosses each row's
+/// centre, stepped exactly (quotient and remainder) rather than divided per row.
+struct EdgeWalk {
+    std::int64_t x = 0, rem = 0, step = 0, stepRem = 0, dy = 1;
+    int r0 = 0, r1 = 0;  // the rows it crosses, [r0, r1)
+
+    EdgeWalk(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t half) {
+        if (ya > yb) std::swap(xa, xb), std::swap(ya, yb);
+        const std::int64_t dx = xb - xa;
+        dy = yb - ya;
+        r0 = static_cast<int>((ya + half) >> 8), r1 = static_cast<int>((yb + half) >> 8);
+        const std::int64_t num = (std::int64_t{r0} * 256 + half - ya) * dx;
+        const std::int64_t q = floorDiv(num, dy);
+        x = xa + q, rem = num - q * dy;
+        step = floorDiv(256 * dx, dy), stepRem = 256 * dx - step * dy;
+    }
+    void next() {
+        x += step, rem += stepRem;
+        if (rem >= dy) rem -= dy, ++x;
+    }
+};
+
 /// Composites the planned bitmap OVER the pixels, each texel multiplied by `factors`.
 void drawTurnedBitmap(const TurnedBitmap& t, const std::uint32_t* pixels, int w, int h, std::uint32_t* bits,
                       int rowPixels, std::uint32_t factors) {
     constexpr std::int64_t kHalf = 127;  // cairo's row centre and pixel rounding, in 1/256
-    const std::int64_t ux = t.inverse.matrix[0][0], uy = t.inverse.matrix[1][0];
+    EdgeWalk edges[4] = {{t.px[0], t.py[0], t.px[1], t.py[1], kHalf},
+                         {t.px[1], t.py[1], t.px[2], t.py[2], kHalf},
+                         {t.px[2], t.py[2], t.px[3], t.py[3], kHalf},
+                         {t.px[3], t.py[3], t.px[0], t.py[0], kHalf}};
+    // The samples stay inside pixman's 32-bit range (checked at the box's corners).
+    const auto ux = static_cast<std::int32_t>(t.inverse.matrix[0][0]), uy = static_cast<std::int32_t>(t.inverse.matrix[1][0]);
     std::uint32_t samples[256];
     for (int row = t.y0; row < t.y1; ++row) {
-        const std::int64_t centre = std::int64_t{row} * 256 + kHalf;
         std::int64_t left = std::numeric_limits<std::int64_t>::max(), right = std::numeric_limits<std::int64_t>::min();
-        for (int i = 0; i < 4; ++i) {
-            std::int64_t xa = t.px[i], ya = t.py[i], xb = t.px[(i + 1) % 4], yb = t.py[(i + 1) % 4];
-            if (ya > yb) std::swap(xa, xb), std::swap(ya, yb);
-            if (row < floorDiv(ya + kHalf, 256) || row >= floorDiv(yb + kHalf, 256)) continue;
-            const std::int64_t x = xa + floorDiv((centre - ya) * (xb - xa), yb - ya);
-            left = std::min(left, x), right = std::max(right, x);
-        }
+        for (EdgeWalk& e : edges)
+            if (row >= e.r0 && row < e.r1) {
+                left = std::min(left, e.x), right = std::max(right, e.x);
+                e.next();
+            }
         if (right <= left) continue;
-        const int from = std::max(t.x0, static_cast<int>(floorDiv(left + kHalf, 256)));
-        const int to = std::min(t.x1, static_cast<int>(floorDiv(right + kHalf, 256)));
-        auto [x, y] = sampleAt(t.inverse, from + t.ox, row + t.oy);
+        const int from = std::max(t.x0, static_cast<int>((left + kHalf) >> 8));
+        const int to = std::min(t.x1, static_cast<int>((right + kHalf) >> 8));
+        const auto [sx, sy] = sampleAt(t.inverse, from + t.ox, row + t.oy);
+        auto x = static_cast<std::int32_t>(sx), y = static_cast<std::int32_t>(sy);
         std::uint32_t* out = bits + static_cast<std::ptrdiff_t>(row) * rowPixels;
         for (int i = from; i < to;) {
             const int n = std::min(to - i, 256);
             for (int k = 0; k < n; ++k, x += ux, y += uy)
-                samples[k] = pixels[std::clamp<std::int64_t>(nearestTexel(y), 0, h - 1) * w +
-                                    std::clamp<std::int64_t>(nearestTexel(x), 0, w - 1)];
+                samples[k] = pixels[std::clamp((y - pixman_fixed_e) >> 16, 0, h - 1) * w +
+                                    std::clamp((x - pixman_fixed_e) >> 16, 0, w - 1)];
             overTintedRow(samples, out + i, n, factors);
             i += n;
         }
