@@ -122,8 +122,9 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b !
 /// Whether a 16.16 sample position (or step) is one pixman's 32-bit stepping keeps exact.
 constexpr std::int64_t kSampleRange = std::int64_t{1} << 30;
 
-/// The texel pixman's nearest filter reads at 16.16 position (x, y).
-inline std::int64_t nearestTexel(std::int64_t v) { return (v - pixman_fixed_e) >> 16; }
+/// The texel pixman's nearest filter reads at a 16.16 position, stepped in 32 bits
+/// (wrapping, as the step past a row's last pixel may).
+inline std::int32_t nearestTexel(std::uint32_t v) { return (static_cast<std::int32_t>(v) - pixman_fixed_e) >> 16; }
 
 /// pixman's transform of a pixel centre, rounded to 16.16 as it rounds.
 std::pair<std::int64_t, std::int64_t> sampleAt(const pixman_transform_t& t, std::int64_t x, std::int64_t y) {
@@ -257,7 +258,7 @@ void drawTurnedBitmap(const TurnedBitmap& t, const std::uint32_t* pixels, int w,
                          {t.px[2], t.py[2], t.px[3], t.py[3], kHalf},
                          {t.px[3], t.py[3], t.px[0], t.py[0], kHalf}};
     // The samples stay inside pixman's 32-bit range (checked at the box's corners).
-    const auto ux = static_cast<std::int32_t>(t.inverse.matrix[0][0]), uy = static_cast<std::int32_t>(t.inverse.matrix[1][0]);
+    const auto ux = static_cast<std::uint32_t>(t.inverse.matrix[0][0]), uy = static_cast<std::uint32_t>(t.inverse.matrix[1][0]);
     std::uint32_t samples[256];
     for (int row = t.y0; row < t.y1; ++row) {
         std::int64_t left = std::numeric_limits<std::int64_t>::max(), right = std::numeric_limits<std::int64_t>::min();
@@ -270,13 +271,12 @@ void drawTurnedBitmap(const TurnedBitmap& t, const std::uint32_t* pixels, int w,
         const int from = std::max(t.x0, static_cast<int>((left + kHalf) >> 8));
         const int to = std::min(t.x1, static_cast<int>((right + kHalf) >> 8));
         const auto [sx, sy] = sampleAt(t.inverse, from + t.ox, row + t.oy);
-        auto x = static_cast<std::int32_t>(sx), y = static_cast<std::int32_t>(sy);
+        auto x = static_cast<std::uint32_t>(sx), y = static_cast<std::uint32_t>(sy);
         std::uint32_t* out = bits + static_cast<std::ptrdiff_t>(row) * rowPixels;
         for (int i = from; i < to;) {
             const int n = std::min(to - i, 256);
             for (int k = 0; k < n; ++k, x += ux, y += uy)
-                samples[k] = pixels[std::clamp((y - pixman_fixed_e) >> 16, 0, h - 1) * w +
-                                    std::clamp((x - pixman_fixed_e) >> 16, 0, w - 1)];
+                samples[k] = pixels[std::clamp(nearestTexel(y), 0, h - 1) * w + std::clamp(nearestTexel(x), 0, w - 1)];
             overTintedRow(samples, out + i, n, factors);
             i += n;
         }
@@ -690,10 +690,12 @@ bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& s
         narrow(vx, ux, 1, std::int64_t{tw} * pixman_fixed_1, lo, hi);
         narrow(vy, uy, 1, std::int64_t{th} * pixman_fixed_1, lo, hi);
         if (hi <= lo) continue;
+        // Inside the tile every sample fits 32 bits.
         std::uint32_t* out = samples;
-        std::int64_t x = vx + lo * ux, y = vy + lo * uy;
-        for (std::int64_t i = lo; i < hi; ++i, x += ux, y += uy)
-            *out++ = pixels[nearestTexel(y) * b.cache.rowPixels() + nearestTexel(x)];
+        auto x = static_cast<std::uint32_t>(vx + lo * ux), y = static_cast<std::uint32_t>(vy + lo * uy);
+        const auto sx = static_cast<std::uint32_t>(ux), sy = static_cast<std::uint32_t>(uy);
+        const int stride = b.cache.rowPixels();
+        for (std::int64_t i = lo; i < hi; ++i, x += sx, y += sy) *out++ = pixels[nearestTexel(y) * stride + nearestTexel(x)];
         rowOp(samples, b.bits + static_cast<std::ptrdiff_t>(row) * b.rowPixels + p.x0 + lo,
               static_cast<int>(hi - lo), factors);
     }
