@@ -80,8 +80,9 @@ private:
     std::shared_ptr<TileSheetData> _data;
 };
 
-/// For tests: while on, every tile record is drawn through the general transform path,
-/// the reference that the faster paths match byte for byte.
+/// For tests: while on, every tile record and every turned bitmap is drawn through the
+/// general cairo/pixman transform path, the reference that the faster paths match byte
+/// for byte.
 void setReferenceTilePath(bool on);
 
 }  // namespace platform

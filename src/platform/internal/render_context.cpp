@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include <pixman.h>
 
@@ -135,8 +137,171 @@ std::uint16_t unitByte(double v) { return static_cast<std::uint16_t>(toInt32(std
 
 bool referenceTilesByDefault = false;
 
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+/// Whether a 16.16 sample position (or step) is one pixman's 32-bit stepping keeps exact.
+constexpr std::int64_t kSampleRange = std::int64_t{1} << 30;
+
+/// The texel pixman's nearest filter reads at a 16.16 position, stepped in 32 bits
+/// (wrapping, as the step past a row's last pixel may).
+inline std::int32_t nearestTexel(std::uint32_t v) { return (static_cast<std::int32_t>(v) - pixman_fixed_e) >> 16; }
+
+/// pixman's transform of a pixel centre, rounded to 16.16 as it rounds.
+std::pair<std::int64_t, std::int64_t> sampleAt(const pixman_transform_t& t, std::int64_t x, std::int64_t y) {
+    const auto& m = t.matrix;
+    const std::int64_t X = x * pixman_fixed_1 + pixman_fixed_1 / 2, Y = y * pixman_fixed_1 + pixman_fixed_1 / 2;
+    return {(m[0][0] * X + m[0][1] * Y + std::int64_t{m[0][2]} * pixman_fixed_1 + 0x8000) >> 16,
+            (m[1][0] * X + m[1][1] * Y + std::int64_t{m[1][2]} * pixman_fixed_1 + 0x8000) >> 16};
+}
+
 /// Tells one draw from the next, for caches that keep what a draw used.
 std::uint64_t draws = 0;
+
+/// cairo's 24.8 and pixman's 16.16 fixed point: the nearest, halves to even.
+std::int64_t toFixed8(double v) { return static_cast<std::int64_t>(std::nearbyint(v * 256)); }
+pixman_fixed_t toFixed16(double v) { return static_cast<pixman_fixed_t>(std::nearbyint(v * pixman_fixed_1)); }
+
+/// A bitmap painted through a turned matrix with smoothing off, as cairo paints it when
+/// clipped to the bitmap's rectangle with antialiasing off: the rectangle's corners in
+/// 24.8 fixed point, each row covered between its two edges as they cross the row's
+/// centre, the pattern sampled through the 16.16 transform that cairo hands pixman.
+struct TurnedBitmap {
+    std::int64_t px[4], py[4];  // the corners, 24.8
+    int x0, y0, x1, y1;         // the pixels the corners' box touches
+    pixman_transform_t inverse; // (device pixel + offset) → bitmap
+    int ox, oy;
+};
+
+/// False where cairo's result is not known to be reproduced: a corner out of range, an
+/// edge upright or nearly so (cairo rounds those on other paths), the box not wholly
+/// inside [cx0, cx1) × [cy0, cy1), or samples beyond pixman's 32-bit stepping.
+bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, int cx1, int cy1, TurnedBitmap& out) {
+    constexpr double kReach = 1 << 20;
+    // cairo_rectangle: the first corner placed, the others reached by rounded steps.
+    double x = 0, y = 0;
+    cairo_matrix_transform_point(&m, &x, &y);
+    if (!(std::fabs(x) < kReach && std::fabs(y) < kReach)) return false;
+    out.px[0] = toFixed8(x), out.py[0] = toFixed8(y);
+    const double steps[3][2] = {{double(w), 0}, {0, double(h)}, {-double(w), 0}};
+    for (int i = 0; i < 3; ++i) {
+        double dx = steps[i][0], dy = steps[i][1];
+        cairo_matrix_transform_distance(&m, &dx, &dy);
+        if (!(std::fabs(dx) < kReach && std::fabs(dy) < kReach)) return false;
+        out.px[i + 1] = out.px[i] + toFixed8(dx), out.py[i + 1] = out.py[i] + toFixed8(dy);
+    }
+    std::int64_t l = out.px[0], t = out.py[0], r = l, b = t;
+    for (int i = 0; i < 4; ++i) {
+        const std::int64_t dx = std::llabs(out.px[(i + 1) % 4] - out.px[i]), dy = std::llabs(out.py[(i + 1) % 4] - out.py[i]);
+        if (dx == 0 || dy == 0 || dx > 64 * dy || dy > 64 * dx) return false;
+        l = std::min(l, out.px[i]), t = std::min(t, out.py[i]), r = std::max(r, out.px[i]), b = std::max(b, out.py[i]);
+    }
+    out.x0 = static_cast<int>(floorDiv(l, 256)), out.y0 = static_cast<int>(floorDiv(t, 256));
+    out.x1 = static_cast<int>(-floorDiv(-r, 256)), out.y1 = static_cast<int>(-floorDiv(-b, 256));
+    if (out.x0 < cx0 || out.y0 < cy0 || out.x1 > cx1 || out.y1 > cy1) return false;
+
+    // The pattern's matrix with a whole-pixel offset taken out to spare pixman's range,
+    // chosen as cairo chooses it.
+    cairo_matrix_t p = m;
+    if (cairo_matrix_invert(&p) != CAIRO_STATUS_SUCCESS) return false;
+    double tx = p.x0, ty = p.y0, norm = std::max(std::fabs(tx), std::fabs(ty));
+    for (int i = -1; i < 2; i += 2)
+        for (int j = -1; j < 2; j += 2) {
+            double den = (p.xx + i) * (p.yy + j) - p.xy * p.yx;
+            if (std::fabs(den) < std::numeric_limits<double>::epsilon()) continue;
+            den = 1 / den;
+            const double sx = (p.y0 * p.xy - p.x0 * (p.yy + j)) * den, sy = (p.x0 * p.yx - p.y0 * (p.xx + i)) * den;
+            if (norm > std::max(std::fabs(sx), std::fabs(sy))) norm = std::max(std::fabs(sx), std::fabs(sy)), tx = sx, ty = sy;
+        }
+    tx = std::floor(tx), ty = std::floor(ty);
+    if (!(std::fabs(tx) < kReach && std::fabs(ty) < kReach)) return false;
+    out.ox = static_cast<int>(-tx), out.oy = static_cast<int>(-ty);
+    cairo_matrix_translate(&p, tx, ty);
+    for (double v : {p.xx, p.xy, p.x0, p.yx, p.yy, p.y0})
+        if (!(std::fabs(v) < 32767)) return false;
+    auto& f = out.inverse.matrix;
+    f[0][0] = toFixed16(p.xx), f[0][1] = toFixed16(p.xy), f[0][2] = toFixed16(p.x0);
+    f[1][0] = toFixed16(p.yx), f[1][1] = toFixed16(p.yy), f[1][2] = toFixed16(p.y0);
+    f[2][0] = f[2][1] = 0, f[2][2] = pixman_fixed_1;
+    // Rounding the matrix moves samples far from the origin: the translation is nudged
+    // until the centre of the box maps where the exact matrix maps it.
+    cairo_matrix_t back = p;
+    if (cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) {
+        const double xc = out.x0 + (out.x1 - out.x0) / 2., yc = out.y0 + (out.y1 - out.y0) / 2.;
+        for (int k = 0; k < 5; ++k) {
+            pixman_vector_t v{{toFixed16(xc), toFixed16(yc), pixman_fixed_1}};
+            if (!pixman_transform_point_3d(&out.inverse, &v)) break;
+            double ex = pixman_fixed_to_double(v.vector[0]), ey = pixman_fixed_to_double(v.vector[1]);
+            cairo_matrix_transform_point(&back, &ex, &ey);
+            ex -= xc, ey -= yc;
+            cairo_matrix_transform_distance(&p, &ex, &ey);
+            const pixman_fixed_t dx = toFixed16(ex), dy = toFixed16(ey);
+            f[0][2] -= dx, f[1][2] -= dy;
+            if (dx == 0 && dy == 0) break;
+        }
+    }
+    for (int row : {out.y0, out.y1})
+        for (int col : {out.x0, out.x1}) {
+            const auto [sx, sy] = sampleAt(out.inverse, col + out.ox, row + out.oy);
+            if (std::max(std::llabs(sx), std::llabs(sy)) > kSampleRange) return false;
+        }
+    return true;
+}
+
+/// An edge of the planned rectangle walked down its rows: x where it crosses each row's
+/// centre, stepped exactly (quotient and remainder) rather than divided per row.
+struct EdgeWalk {
+    std::int64_t x = 0, rem = 0, step = 0, stepRem = 0, dy = 1;
+    int r0 = 0, r1 = 0;  // the rows it crosses, [r0, r1)
+
+    EdgeWalk(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t half) {
+        if (ya > yb) std::swap(xa, xb), std::swap(ya, yb);
+        const std::int64_t dx = xb - xa;
+        dy = yb - ya;
+        r0 = static_cast<int>((ya + half) >> 8), r1 = static_cast<int>((yb + half) >> 8);
+        const std::int64_t num = (std::int64_t{r0} * 256 + half - ya) * dx;
+        const std::int64_t q = floorDiv(num, dy);
+        x = xa + q, rem = num - q * dy;
+        step = floorDiv(256 * dx, dy), stepRem = 256 * dx - step * dy;
+    }
+    void next() {
+        x += step, rem += stepRem;
+        if (rem >= dy) rem -= dy, ++x;
+    }
+};
+
+/// Composites the planned bitmap OVER the pixels, each texel multiplied by `factors`.
+void drawTurnedBitmap(const TurnedBitmap& t, const std::uint32_t* pixels, int w, int h, std::uint32_t* bits,
+                      int rowPixels, std::uint32_t factors) {
+    constexpr std::int64_t kHalf = 127;  // cairo's row centre and pixel rounding, in 1/256
+    EdgeWalk edges[4] = {{t.px[0], t.py[0], t.px[1], t.py[1], kHalf},
+                         {t.px[1], t.py[1], t.px[2], t.py[2], kHalf},
+                         {t.px[2], t.py[2], t.px[3], t.py[3], kHalf},
+                         {t.px[3], t.py[3], t.px[0], t.py[0], kHalf}};
+    // The samples stay inside pixman's 32-bit range (checked at the box's corners).
+    const auto ux = static_cast<std::uint32_t>(t.inverse.matrix[0][0]), uy = static_cast<std::uint32_t>(t.inverse.matrix[1][0]);
+    std::uint32_t samples[256];
+    for (int row = t.y0; row < t.y1; ++row) {
+        std::int64_t left = std::numeric_limits<std::int64_t>::max(), right = std::numeric_limits<std::int64_t>::min();
+        for (EdgeWalk& e : edges)
+            if (row >= e.r0 && row < e.r1) {
+                left = std::min(left, e.x), right = std::max(right, e.x);
+                e.next();
+            }
+        if (right <= left) continue;
+        const int from = std::max(t.x0, static_cast<int>((left + kHalf) >> 8));
+        const int to = std::min(t.x1, static_cast<int>((right + kHalf) >> 8));
+        const auto [sx, sy] = sampleAt(t.inverse, from + t.ox, row + t.oy);
+        auto x = static_cast<std::uint32_t>(sx), y = static_cast<std::uint32_t>(sy);
+        std::uint32_t* out = bits + static_cast<std::ptrdiff_t>(row) * rowPixels;
+        for (int i = from; i < to;) {
+            const int n = std::min(to - i, 256);
+            for (int k = 0; k < n; ++k, x += ux, y += uy)
+                samples[k] = pixels[std::clamp(nearestTexel(y), 0, h - 1) * w + std::clamp(nearestTexel(x), 0, w - 1)];
+            overTintedRow(samples, out + i, n, factors);
+            i += n;
+        }
+    }
+}
 
 }  // namespace
 
@@ -302,7 +467,7 @@ CairoSurfacePtr RenderContext::sourceSurface(const BitmapData& bmp) const {
 }
 
 void RenderContext::paintBitmap(const BitmapData& bmp, bool smoothing) const {
-    if (compositeBitmap(bmp)) return;
+    if (compositeBitmap(bmp) || (!smoothing && _alpha > 0 && paintTurned(bmp))) return;
     const CairoSurfacePtr s = sourceSurface(bmp);
     if (!s) return;
     cairo_t* cr = _top->cr;
@@ -321,24 +486,47 @@ void RenderContext::paintBitmap(const BitmapData& bmp, bool smoothing) const {
     cairo_restore(cr);
 }
 
-bool RenderContext::wholePixelTarget(PixelTarget& out) const {
+bool RenderContext::plainTarget(PixelTarget& out, cairo_matrix_t& m) const {
     if (_top != &_base) return false;
     cairo_t* cr = _base.cr;
     if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
-    cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
+    // Only under the context's own clip box: content may have clipped further.
+    double cl, ct, cr2, cb;
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &cl, &ct, &cr2, &cb);
+    cairo_set_matrix(cr, &m);
+    if (cl != _clipBox.x0 || ct != _clipBox.y0 || cr2 != _clipBox.x1 || cb != _clipBox.y1) return false;
+    out = PixelTarget{_base.surface, _target.raster().image.get(), 0, 0, _clipBox.x0, _clipBox.y0, _clipBox.x1, _clipBox.y1};
+    return true;
+}
+
+bool RenderContext::wholePixelTarget(PixelTarget& out) const {
+    cairo_matrix_t m;
+    if (!plainTarget(out, m)) return false;
     constexpr double kReach = 1 << 24;
     if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != std::floor(m.x0) || m.y0 != std::floor(m.y0) ||
         std::fabs(m.x0) > kReach || std::fabs(m.y0) > kReach)
         return false;
-    // Only under the context's own clip box: content may have clipped further.
-    double cl, ct, cr2, cb;
-    cairo_clip_extents(cr, &cl, &ct, &cr2, &cb);
-    if (cl + m.x0 != _clipBox.x0 || ct + m.y0 != _clipBox.y0 || cr2 + m.x0 != _clipBox.x1 ||
-        cb + m.y0 != _clipBox.y1)
+    out.dx = static_cast<int>(m.x0), out.dy = static_cast<int>(m.y0);
+    return true;
+}
+
+bool RenderContext::paintTurned(const BitmapData& bmp) const {
+    if (_referenceTiles || &bmp == &_target || bmp.disposed()) return false;
+    PixelTarget t;
+    cairo_matrix_t m;
+    TurnedBitmap plan;
+    if (!plainTarget(t, m) || !planTurnedBitmap(m, bmp.width(), bmp.height(), t.x0, t.y0, t.x1, t.y1, plan))
         return false;
-    out = PixelTarget{_base.surface, _target.raster().image.get(), static_cast<int>(m.x0), static_cast<int>(m.y0), _clipBox.x0,
-                      _clipBox.y0, _clipBox.x1, _clipBox.y1};
+    // The opacity cairo masks with: its 16-bit colour value, top byte.
+    const double alpha = std::min(1.0, _alpha);
+    const std::uint32_t a8 = static_cast<std::uint32_t>(alpha * 65535 + 0.5) >> 8;
+    cairo_surface_flush(t.surface);
+    drawTurnedBitmap(plan, bmp.pixels(), bmp.width(), bmp.height(),
+                     reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(t.surface)),
+                     cairo_image_surface_get_stride(t.surface) / 4, a8 * 0x01010101u);
+    cairo_surface_mark_dirty(t.surface);
     return true;
 }
 
@@ -480,7 +668,6 @@ namespace {
 
 /// The first and last whole i (as [lo, hi)) with lo0 <= v + i·u <= hi0, within [lo, hi).
 void narrow(std::int64_t v, std::int64_t u, std::int64_t lo0, std::int64_t hi0, std::int64_t& lo, std::int64_t& hi) {
-    auto floorDiv = [](std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
     if (u == 0) {
         if (v < lo0 || v > hi0) hi = lo;
         return;
@@ -506,19 +693,13 @@ bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& s
     // ((x − ε) >> 16, (y − ε) >> 16), nothing outside the tile.
     const auto& m = p.inverse.matrix;
     const int w = p.x1 - p.x0, tw = src.x1 - src.x0, th = src.y1 - src.y0;
-    auto at = [&](int row, std::int64_t x) {
-        const std::int64_t X = x * pixman_fixed_1 + pixman_fixed_1 / 2;
-        const std::int64_t Y = std::int64_t{row} * pixman_fixed_1 + pixman_fixed_1 / 2;
-        return std::pair{(m[0][0] * X + m[0][1] * Y + std::int64_t{m[0][2]} * pixman_fixed_1 + 0x8000) >> 16,
-                         (m[1][0] * X + m[1][1] * Y + std::int64_t{m[1][2]} * pixman_fixed_1 + 0x8000) >> 16};
-    };
+    auto at = [&](int row, std::int64_t x) { return sampleAt(p.inverse, x, row); };
     // pixman steps in 32 bits: only where no step leaves them do the two agree (the
     // samples are linear in the pixel, so the box's corners bound them).
-    constexpr std::int64_t kRange = std::int64_t{1} << 30;
     for (int row : {p.y0, p.y1 - 1})
         for (int x : {p.x0, p.x1 - 1}) {
             const auto [sx, sy] = at(row, x);
-            if (std::max(std::llabs(sx), std::llabs(sy)) > kRange) return false;
+            if (std::max(std::llabs(sx), std::llabs(sy)) > kSampleRange) return false;
         }
     std::uint32_t* samples = b.cache.row(static_cast<std::size_t>(w));
     const auto rowOp = b.op == PIXMAN_OP_OVER ? overTintedRow : addTintedRow;
@@ -531,10 +712,12 @@ bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& s
         narrow(vx, ux, 1, std::int64_t{tw} * pixman_fixed_1, lo, hi);
         narrow(vy, uy, 1, std::int64_t{th} * pixman_fixed_1, lo, hi);
         if (hi <= lo) continue;
+        // Inside the tile every sample fits 32 bits.
         std::uint32_t* out = samples;
-        std::int64_t x = vx + lo * ux, y = vy + lo * uy;
-        for (std::int64_t i = lo; i < hi; ++i, x += ux, y += uy)
-            *out++ = pixels[((y - 1) >> 16) * b.cache.rowPixels() + ((x - 1) >> 16)];
+        auto x = static_cast<std::uint32_t>(vx + lo * ux), y = static_cast<std::uint32_t>(vy + lo * uy);
+        const auto sx = static_cast<std::uint32_t>(ux), sy = static_cast<std::uint32_t>(uy);
+        const int stride = b.cache.rowPixels();
+        for (std::int64_t i = lo; i < hi; ++i, x += sx, y += sy) *out++ = pixels[nearestTexel(y) * stride + nearestTexel(x)];
         rowOp(samples, b.bits + static_cast<std::ptrdiff_t>(row) * b.rowPixels + p.x0 + lo,
               static_cast<int>(hi - lo), factors);
     }

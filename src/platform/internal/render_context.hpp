@@ -166,6 +166,12 @@ private:
     /// paintBitmap's common case (the base surface, OVER, opaque, whole pixels) straight
     /// through pixman; false when it is not that case.
     bool compositeBitmap(const BitmapData& bmp) const;
+    /// The base surface's pixels when content composites OVER under nothing but the
+    /// context's own clip box, with the cairo matrix.
+    bool plainTarget(PixelTarget& out, cairo_matrix_t& m) const;
+    /// paintBitmap's turned or scaled case with smoothing off, without a cairo state:
+    /// the pixels cairo would give, row by row; false when it is not that case.
+    bool paintTurned(const BitmapData& bmp) const;
 
     void renderNode(const DisplayObject& o, const Matrix& m, double alpha, BlendMode mode,
                     const DisplayObject* mask, const Matrix& maskParent, const ColorTransform* ct, bool root);

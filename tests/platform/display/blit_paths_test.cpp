@@ -1,7 +1,9 @@
 // Bitmaps composited straight through pixman (copyPixels with mergeAlpha, bitmaps drawn on
-// whole pixels) give what the scalar source-over gives, byte for byte.
+// whole pixels) give what the scalar source-over gives, byte for byte; bitmaps turned or
+// scaled with smoothing off, drawn row by row, give what cairo gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -9,6 +11,8 @@
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/premultiplied.hpp"
 #include "platform/display/sprite.hpp"
+#include "platform/display/tilesheet.hpp"
+#include "platform/geom/color_transform.hpp"
 #include "support/pixel_probe.hpp"
 
 namespace {
@@ -88,6 +92,102 @@ TEST(BlitPaths, BitmapsOnWholePixelsAreSourceOverInsideTheClip) {
         root.addChild(shown);
         frame.draw(root);
         expectPixels(frame, want);
+    }
+}
+
+/// A bitmap turned by `degrees` about its centre, scaled, placed with its centre at (x, y).
+struct Turn {
+    const char* name;
+    double degrees, sx, sy, x, y, alpha;
+    bool clipped = false;
+};
+
+platform::Matrix turnMatrix(const Turn& t, const BitmapData& src) {
+    platform::Matrix m(t.sx, 0, 0, t.sy, -t.sx * src.width() / 2, -t.sy * src.height() / 2);
+    m.rotate(t.degrees * M_PI / 180);
+    m.tx += t.x;
+    m.ty += t.y;
+    return m;
+}
+
+TEST(BlitPaths, TurnedBitmapsWithoutSmoothingMatchCairo) {
+    // 60 × 50 target, a 13 × 9 bitmap: fully inside, across every edge of the target and of
+    // a clip, flipped each way, scaled up and down, nearly upright, translucent.
+    const Turn turns[] = {
+        {"inside", 30, 1.25, 1.25, 30, 25, 1},
+        {"shrunk", 117, 0.6, 0.8, 30.3, 25.7, 1},
+        {"grown", 200, 2.5, 1.7, 31.1, 24.6, 1},
+        {"flipped x", 33, -1.25, 1.25, 29.5, 25.5, 1},
+        {"flipped y", 301, 1.1, -1.4, 30.25, 20.75, 1},
+        {"half turn", 180.5, 1, 1, 30, 25, 1},
+        {"nearly upright", 0.01, 1.25, 1.25, 30, 25, 1},
+        {"quarter turn", 90, 1.25, 1.25, 30, 25, 1},
+        {"translucent", 45, 1.3, 1.3, 30, 25, 0.4},
+        {"faint", 75, 1.3, 1.3, 30, 25, 0.003},
+        {"left edge", 20, 1.25, 1.25, 2, 25, 1},
+        {"right edge", 160, 1.25, 1.25, 58.5, 25, 1},
+        {"top edge", 250, 1.25, 1.25, 30, 1.5, 1},
+        {"bottom edge", 310, 1.25, 1.25, 30, 49, 1},
+        {"clip left", 20, 1.25, 1.25, 12, 25, 1, true},
+        {"clip right", 160, 1.25, 1.25, 48.5, 25, 1, true},
+        {"clip top", 250, 1.25, 1.25, 30, 9.5, 1, true},
+        {"clip bottom", 310, 1.25, 1.25, 30, 41, 1, true},
+        {"outside", 10, 1, 1, -40, 25, 1},
+    };
+    auto src = std::make_shared<BitmapData>(13, 9, true, 0);
+    paint(*src, 5);
+    const Rectangle clip(10.5, 8, 38, 34);
+    auto render = [&](const Turn& t, bool reference, bool shown) {
+        platform::setReferenceTilePath(reference);
+        auto dst = std::make_unique<BitmapData>(60, 50, true, 0);
+        paint(*dst, 6);
+        const platform::Matrix m = turnMatrix(t, *src);
+        if (shown) {
+            // The same bitmap shown by a display object, translucent through its alpha.
+            platform::Sprite root;
+            auto bitmap = std::make_shared<platform::Bitmap>(src);
+            bitmap->set_transformMatrix(m);
+            bitmap->alpha = t.alpha;
+            root.addChild(bitmap);
+            dst->draw(root, nullptr, nullptr, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
+        } else {
+            platform::ColorTransform ct;
+            ct.alphaMultiplier = t.alpha;
+            dst->draw(*src, &m, &ct, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
+        }
+        platform::setReferenceTilePath(false);
+        return dst;
+    };
+    for (const Turn& t : turns)
+        for (bool shown : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << t.name << (shown ? " shown" : " drawn"));
+            const auto fast = render(t, false, shown), ref = render(t, true, shown);
+            expectPixels(*fast, std::vector<std::uint32_t>(ref->pixels(), ref->pixels() + 60 * 50));
+        }
+}
+
+// Many turns, scales and places, against cairo: the row-by-row path must never differ.
+TEST(BlitPaths, TurnedBitmapsMatchCairoOverManyPlacements) {
+    auto src = std::make_shared<BitmapData>(26, 37, true, 0);
+    paint(*src, 7);
+    std::uint32_t seed = 99;
+    auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+    for (int i = 0; i < 600; ++i) {
+        const Turn t{"", next(3600) / 10.0, (next(2) ? -1 : 1) * (0.5 + next(150) / 100.0),
+                     0.5 + next(150) / 100.0, next(12000) / 100.0 - 10, next(12000) / 100.0 - 10,
+                     next(3) ? 1 : next(256) / 255.0};
+        const platform::Matrix m = turnMatrix(t, *src);
+        platform::ColorTransform ct;
+        ct.alphaMultiplier = t.alpha;
+        BitmapData fast(100, 100, true, 0), ref(100, 100, true, 0);
+        paint(fast, 8);
+        paint(ref, 8);
+        fast.draw(*src, &m, &ct);
+        platform::setReferenceTilePath(true);
+        ref.draw(*src, &m, &ct);
+        platform::setReferenceTilePath(false);
+        SCOPED_TRACE(::testing::Message() << "case " << i);
+        expectPixels(fast, std::vector<std::uint32_t>(ref.pixels(), ref.pixels() + 100 * 100));
     }
 }
 
