@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,10 +15,95 @@
 #include "platform/internal/quit_signal.hpp"
 #include "platform/internal/runtime.hpp"
 
+// Last: the X11 headers define macros (None, Bool, Status, ...) that must not reach ours.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace platform {
+
+namespace {
+
+/// The frame put straight into an X11 window with one XPutImage, for a window of the
+/// frame's size whose visual takes the frame's pixels as they are. SDL's own window
+/// surface ends each update with a round trip to the server, and the reply is read into
+/// memory allocated for it; a plain XPutImage copies the pixels into the request, so the
+/// frame may change as soon as it returns, and a flush is all it needs. The socket holds
+/// the program back when the server falls behind.
+class X11Present {
+public:
+    /// Null when the window is not an X11 window, or its pixels are laid out otherwise.
+    static std::unique_ptr<X11Present> of(SDL_Window* window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+        Display* display = info.info.x11.display;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, info.info.x11.window, &attributes) || !attributes.visual) return nullptr;
+        const Visual& v = *attributes.visual;
+        // The frame is 0xAARRGGBB words in the host's order; the server must read them so.
+        constexpr int hostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+        if ((attributes.depth != 24 && attributes.depth != 32) || v.red_mask != 0xFF0000 || v.green_mask != 0xFF00 ||
+            v.blue_mask != 0xFF || ImageByteOrder(display) != hostOrder)
+            return nullptr;
+        return std::unique_ptr<X11Present>(new X11Present(display, info.info.x11.window, attributes));
+    }
+
+    X11Present(const X11Present&) = delete;
+    X11Present& operator=(const X11Present&) = delete;
+    ~X11Present() {
+        dropImage();
+        XFreeGC(_display, _gc);
+    }
+
+    /// Puts the frame into the window; with `sync`, returns once the server has it.
+    /// False when this frame cannot go this way.
+    bool put(const BitmapData& frame, bool sync) {
+        const int w = frame.width(), h = frame.height();
+        if (!_image || _image->width != w || _image->height != h) {
+            dropImage();
+            _image = XCreateImage(_display, _visual, static_cast<unsigned>(_depth), ZPixmap, 0, nullptr,
+                                  static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
+            // Another size of pixel would have Xlib convert the frame on every put.
+            if (_image && _image->bits_per_pixel != 32) dropImage();
+            if (!_image) return false;
+        }
+        _image->data = const_cast<char*>(reinterpret_cast<const char*>(frame.pixels()));
+        XPutImage(_display, _window, _gc, _image, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        _image->data = nullptr;  // the frame's: XDestroyImage would free it
+        if (sync)
+            XSync(_display, False);
+        else
+            XFlush(_display);
+        return true;
+    }
+
+private:
+    X11Present(Display* display, ::Window window, const XWindowAttributes& attributes)
+        : _display(display), _window(window), _visual(attributes.visual), _depth(attributes.depth),
+          _gc(XCreateGC(display, window, 0, nullptr)) {}
+
+    void dropImage() {
+        if (!_image) return;
+        XDestroyImage(_image);
+        _image = nullptr;
+    }
+
+    Display* _display;
+    ::Window _window;
+    Visual* _visual;
+    int _depth;
+    GC _gc;
+    XImage* _image = nullptr;
+};
+
+}  // namespace
 
 struct SdlBackend::Impl {
     SDL_Window* window = nullptr;
+    /// Frames of the window's size go straight to X11 when the window is there (see X11Present).
+    std::unique_ptr<X11Present> x11;
+    bool x11Looked = false;
     /// The frame seen as an SDL surface, for the rare present that must convert or scale.
     SDL_Surface* frameView = nullptr;
     const void* frameViewPixels = nullptr;
@@ -25,15 +111,19 @@ struct SdlBackend::Impl {
     bool videoUp = false;
     /// Start-up measurements ask for a line on standard error at the first present.
     bool announceFirstFrame = false;
-    /// Game controllers are looked for after the first present (see present).
-    bool devicesOpened = false;
+    /// A frame has been presented. Game controllers are looked for after the first (see
+    /// present), and only the first waits for the server to have it.
+    bool presented = false;
 
     ~Impl() {
+        x11.reset();  // before the display goes
         if (frameView) SDL_FreeSurface(frameView);
         if (window) SDL_DestroyWindow(window);
         if (videoUp) sdl_input::close();
         if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
+
+    void presentThroughSdl(const BitmapData& frame);
 };
 
 SdlBackend::SdlBackend() : _impl(std::make_unique<Impl>()) { _impl->start = SDL_GetTicks64(); }
@@ -126,9 +216,10 @@ void SdlBackend::run(Runtime& rt) {
     }
 }
 
-void SdlBackend::present(const BitmapData& frame) {
-    if (!_impl->window || frame.disposed()) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(_impl->window);
+/// Through SDL's window surface: other video drivers, and a window of another size (while
+/// it is being resized) or format, which SDL scales and converts.
+void SdlBackend::Impl::presentThroughSdl(const BitmapData& frame) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) return;
     const int w = frame.width(), h = frame.height();
     // The frame is opaque ARGB, so premultiplied and straight agree and XRGB takes it as is.
@@ -146,26 +237,37 @@ void SdlBackend::present(const BitmapData& frame) {
             for (int y = 0; y < h; ++y) std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * surface->pitch, src + y * row, row);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
-        // A window of another size (while it is being resized) or format: SDL scales and converts.
-        if (!_impl->frameView || _impl->frameViewPixels != frame.pixels() || _impl->frameView->w != w ||
-            _impl->frameView->h != h) {
-            if (_impl->frameView) SDL_FreeSurface(_impl->frameView);
-            _impl->frameView = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels()), w, h, 32,
-                                                                  w * 4, SDL_PIXELFORMAT_ARGB8888);
-            _impl->frameViewPixels = frame.pixels();
+        if (!frameView || frameViewPixels != frame.pixels() || frameView->w != w || frameView->h != h) {
+            if (frameView) SDL_FreeSurface(frameView);
+            frameView = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels()), w, h, 32, w * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+            frameViewPixels = frame.pixels();
         }
-        if (_impl->frameView) SDL_BlitScaled(_impl->frameView, nullptr, surface, nullptr);
+        if (frameView) SDL_BlitScaled(frameView, nullptr, surface, nullptr);
     }
-    SDL_UpdateWindowSurface(_impl->window);
+    SDL_UpdateWindowSurface(window);
+}
+
+void SdlBackend::present(const BitmapData& frame) {
+    if (!_impl->window || frame.disposed()) return;
+    if (!_impl->x11Looked) {
+        _impl->x11Looked = true;
+        _impl->x11 = X11Present::of(_impl->window);
+    }
+    int windowW = 0, windowH = 0;
+    SDL_GetWindowSize(_impl->window, &windowW, &windowH);
+    const bool put = _impl->x11 && windowW == frame.width() && windowH == frame.height() &&
+                     _impl->x11->put(frame, !_impl->presented);
+    if (!put) _impl->presentThroughSdl(frame);
     if (_impl->announceFirstFrame) {
         _impl->announceFirstFrame = false;
         std::fputs("first frame presented\n", stderr);
         std::fflush(stderr);
     }
-    if (!_impl->devicesOpened) {
+    if (!_impl->presented) {
         // The device scan takes milliseconds the first frame need not wait for; controllers
         // already plugged in still arrive, as added-device events.
-        _impl->devicesOpened = true;
+        _impl->presented = true;
         sdl_input::open();
     }
 }
