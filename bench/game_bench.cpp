@@ -2,13 +2,19 @@
 // frame, the whole frame loop on the offscreen backend (update, render, draw of the
 // stage), then optionally the frame presented in a real SDL window (a private Xvfb when
 // there is no DISPLAY). Each iteration is one frame. Targets: under 1 ms a frame with
-// the present, no heap allocation. Also the present alone.
+// the present, no heap allocation. Also the present alone, and the platform's own loop
+// in the window (event wait, frame, present) on an empty stage.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "alloc_counter.hpp"
 #include "frame_meter.hpp"
 #include "game/application_main.hpp"
 #include "game/g.hpp"
@@ -21,6 +27,9 @@
 #include "engine/zod.hpp"
 #include "offscreen_run.hpp"
 #include "platform/animator.hpp"
+#include "platform/display/sprite.hpp"
+#include "platform/events/event.hpp"
+#include "platform/lib.hpp"
 #include "real_window.hpp"
 
 #ifndef VANTREL_BIN_DIR
@@ -130,5 +139,48 @@ void Present_WindowSurface(benchmark::State& state) {
     meter.report(state, 0);
 }
 BENCHMARK(Present_WindowSurface)->Unit(benchmark::kMicrosecond);
+
+/// The platform's own loop in the window, at 60 frames a second on an empty stage: the
+/// wait on the display's events, the frame and the present. Allocations are counted over
+/// frames after the first second.
+void Present_WindowLoop(benchmark::State& state) {
+    bench_support::PrivateDisplay display;
+    constexpr int kWarmUp = 60, kFrames = 120;
+    double allocsPerFrame = -1, ms = 0;
+    for (auto _ : state) {
+        platform::Lib::shutdown();
+        platform::Lib::useBackend(std::make_unique<platform::SdlBackend>());
+        int frames = 0;
+        std::uint64_t allocations = 0;
+        std::chrono::steady_clock::time_point start;
+        try {
+            platform::Lib::create(
+                [&] {
+                    platform::Lib::current()->addEventListener(platform::Event::ENTER_FRAME, [&](platform::Event&) {
+                        if (++frames == kWarmUp) {
+                            allocations = bench_support::allocations();
+                            start = std::chrono::steady_clock::now();
+                        } else if (frames == kWarmUp + kFrames) {
+                            allocsPerFrame =
+                                static_cast<double>(bench_support::allocations() - allocations) / kFrames;
+                            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                                     .count() /
+                                 kFrames;
+                            static_cast<platform::SdlBackend*>(platform::Lib::backend())->quit();
+                        }
+                    });
+                },
+                384, 640, 60, 0x333333, 0, "bench");
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+        }
+        platform::Lib::shutdown();
+    }
+    if (allocsPerFrame < 0) return;
+    state.counters["allocs_per_frame"] = allocsPerFrame;
+    state.counters["target_allocs"] = 0;
+    state.counters["ms_per_frame"] = ms;
+}
+BENCHMARK(Present_WindowLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
