@@ -7,7 +7,8 @@
 namespace platform {
 
 /// The real window: SDL for the window, events and clock; frames arrive already
-/// composited and are copied once into the window's surface. With the environment
+/// composited and go to the window with one copy (straight to X11 when SDL runs on it,
+/// else into SDL's window surface). With the environment
 /// variable VANTREL_ANNOUNCE_FIRST_FRAME set, the first present writes "first frame
 /// presented" to standard error (start-up measurements wait for it).
 class SdlBackend : public Backend {
