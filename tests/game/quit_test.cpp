@@ -149,9 +149,7 @@ TEST(QuitInner, UnderXvfb) {
 TEST(Quit, UnderARealDisplayASignalEndsThePlayingGameTheSameWay) {
     if (std::system("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "needs xvfb-run";
     const std::string log = x_window::runUnderXvfb("VELDRIM_QUIT_INNER=1", "QuitInner.UnderXvfb");
-    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
-    EXPECT_NE(log.find("exit=0"), std::string::npos) << log;
-    EXPECT_EQ(log.find("SKIPPED"), std::string::npos) << log;
+    EXPECT_TRUE(x_window::innerPassed(log)) << log;
 }
 
 }  // namespace

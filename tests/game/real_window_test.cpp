@@ -118,9 +118,7 @@ TEST(RealWindowInner, UnderXvfb) {
 TEST(RealWindow, TheShippedGameOpensUniverseOneUnderADrag) {
     if (!x_window::toolsPresent()) GTEST_SKIP() << "needs xvfb-run, xdotool and imagemagick's import";
     const std::string log = x_window::runUnderXvfb("VELDRIM_REAL_WINDOW_INNER=1", "RealWindowInner.UnderXvfb");
-    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
-    EXPECT_NE(log.find("exit=0"), std::string::npos) << log;
-    EXPECT_EQ(log.find("SKIPPED"), std::string::npos) << log;
+    EXPECT_TRUE(x_window::innerPassed(log)) << log;
 }
 
 }  // namespace

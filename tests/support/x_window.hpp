@@ -166,4 +166,10 @@ inline std::string runUnderXvfb(const std::string& env, const std::string& filte
                   "' --gtest_filter=" + filter + " 2>&1; echo \"exit=$?\"");
 }
 
+/// True when the log of runUnderXvfb shows its one test run, passed and not skipped.
+inline bool innerPassed(const std::string& log) {
+    return log.find("[  PASSED  ] 1 test") != std::string::npos && log.find("exit=0") != std::string::npos &&
+           log.find("SKIPPED") == std::string::npos;
+}
+
 }  // namespace x_window

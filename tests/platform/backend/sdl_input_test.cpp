@@ -429,9 +429,7 @@ TEST(SdlInputX11, FingersLandOnTheStagesPixels) {
     const std::string log = x_window::runUnderXvfb(
         "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy VANTREL_X11_FINGERS=1 ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0",
         "SdlInputRealWindow.X11FingersInner");
-    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
-    EXPECT_NE(log.find("exit=0"), std::string::npos) << log;
-    EXPECT_EQ(log.find("SKIPPED"), std::string::npos) << log;
+    EXPECT_TRUE(x_window::innerPassed(log)) << log;
 }
 
 TEST(SdlInputValues, FingerPositionsByVideoDriver) {

@@ -102,9 +102,7 @@ TEST(SdlPresentX11, WindowShowsTheFramesPixels) {
     const std::string log = x_window::runUnderXvfb(
         "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy VANTREL_X11_PRESENT=1 ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0",
         "SdlPresentInner.FramesReachTheX11Window");
-    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
-    EXPECT_NE(log.find("exit=0"), std::string::npos) << log;
-    EXPECT_EQ(log.find("SKIPPED"), std::string::npos) << log;
+    EXPECT_TRUE(x_window::innerPassed(log)) << log;
 }
 
 }  // namespace
