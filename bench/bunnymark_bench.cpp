@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "frame_meter.hpp"
@@ -127,24 +128,28 @@ private:
 /// Milliseconds per frame of the one-tint upright scene.
 double oneTintUprightMs(RenderMode mode, int n, const bench_support::RealWindow& window) {
     Run run(mode, n, Kind{}, window);
-    return bench_support::timeFrames([&] { run.frame(); }, 60);
+    return bench_support::timeFrames([&] { run.frame(); }, 120);
 }
 
 void Bunnymark(benchmark::State& state, RenderMode mode, Kind kind, bool present, double targetN) {
     const int n = static_cast<int>(state.range(0));
     bench_support::RealWindow window;
     if (!window.open(state, present)) return;
-    // The same run's one-tint upright figure, for the scenes that are not that one.
+    // The same run's one-tint upright figure, for the scenes that are not that one: timed
+    // before and after the scene's own frames and averaged, so that a change in the
+    // machine's load meanwhile tilts neither figure.
     const bool plain = !kind.ownTints && !kind.turning;
-    const double plainMs = plain ? 0 : oneTintUprightMs(mode, n, window);
-    Run run(mode, n, kind, window);
+    double plainMs = plain ? 0 : oneTintUprightMs(mode, n, window);
+    std::optional<Run> run(std::in_place, mode, n, kind, window);
     bench_support::FrameMeter meter;
-    meter.countAllocations([&] { run.frame(); }, 30);
+    meter.countAllocations([&] { run->frame(); }, 30);
     meter.start();
-    for (auto _ : state) run.frame();
+    for (auto _ : state) run->frame();
     // The time of a frame, and how many sprites fit a 60 fps frame at this cost each.
     const double ms = meter.msPerFrame(state);
     meter.report(state, kFrameBudgetMs);
+    run.reset();  // one engine at a time
+    if (!plain) plainMs = (plainMs + oneTintUprightMs(mode, n, window)) / 2;
     state.counters["sprites_at_60fps"] = n * kFrameBudgetMs / ms;
     state.counters["target_sprites"] = targetN;
     if (!plain) {
