@@ -7,6 +7,7 @@
 
 #include "support/pixel_probe.hpp"
 #include "platform/display/tile_cases.hpp"
+#include "platform/internal/row_paths.hpp"
 
 namespace {
 
@@ -44,6 +45,16 @@ TEST(TilePaths, EveryKindOfRecordMatchesTheGeneralPath) {
         const auto ref = reference(sheet, c);
         // Twice: the first frame fills the caches, the second reads them.
         for (int frame = 0; frame < 2; ++frame) EXPECT_TRUE(sameBytes(*sheet.render(c), *ref)) << c.name << ", frame " << frame;
+    }
+}
+
+TEST(TilePaths, EveryKindOfRecordMatchesTheGeneralPathOnEveryRowPath) {
+    // The one-pass tinted rows on each instruction set this machine runs.
+    const Sheet sheet;
+    for (platform::RowPath path : row_paths::here()) {
+        const row_paths::On on(path);
+        for (const Case& c : tile_cases::cases())
+            EXPECT_TRUE(sameBytes(*sheet.render(c), *reference(sheet, c))) << c.name << ", " << row_paths::name(path);
     }
 }
 

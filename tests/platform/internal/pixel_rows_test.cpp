@@ -3,33 +3,19 @@
 // written outside the row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "platform/display/premultiplied.hpp"
 #include "platform/internal/pixel_rows.hpp"
+#include "platform/internal/row_paths.hpp"
 
 namespace {
 
 using platform::RowPath;
-
-/// Switches the rows to a path while alive.
-struct OnPath {
-    RowPath before = platform::rowPath();
-    explicit OnPath(RowPath p) { platform::setRowPath(p); }
-    ~OnPath() { platform::setRowPath(before); }
-};
-
-std::vector<RowPath> pathsHere() {
-    std::vector<RowPath> out;
-    for (RowPath p : {RowPath::Scalar, RowPath::Sse2, RowPath::Avx2})
-        if (platform::rowPathRuns(p)) out.push_back(p);
-    return out;
-}
-
-std::string name(RowPath p) { return p == RowPath::Scalar ? "scalar" : p == RowPath::Sse2 ? "SSE2" : "AVX2"; }
+using row_paths::name;
 
 enum class Op { Tint, Over, Add };
 
@@ -84,8 +70,8 @@ TEST(PixelRows, EveryPathGivesPixmansBytesOnRowsOfEveryLength) {
             auto ground = px.row(static_cast<std::size_t>(n + 2 * kGuard), false);
             for (int i = 0; i < kGuard; ++i) ground[static_cast<std::size_t>(i)] = ground[ground.size() - 1 - static_cast<std::size_t>(i)] = kGuardPixel;
             const std::uint32_t f = px.factors();
-            for (RowPath path : pathsHere()) {
-                const OnPath on(path);
+            for (RowPath path : row_paths::here()) {
+                const row_paths::On on(path);
                 for (Op op : {Op::Tint, Op::Over, Op::Add}) {
                     auto dst = ground;
                     std::uint32_t* row = dst.data() + kGuard;
@@ -133,8 +119,8 @@ TEST(PixelRows, BlocksOfATileCutAtEachSideGiveTheSameBytesAsTheirRows) {
                     auto& d = want[static_cast<std::size_t>((y + 2) * kDw + x + 3)];
                     d = expected(add ? Op::Add : Op::Over, tile[static_cast<std::size_t>((c.sy + y) * kTw + c.sx + x)], d, f);
                 }
-            for (RowPath path : pathsHere()) {
-                const OnPath on(path);
+            for (RowPath path : row_paths::here()) {
+                const row_paths::On on(path);
                 auto dst = ground;
                 const platform::TintedBlock b{tile.data() + c.sy * kTw + c.sx, kTw, dst.data() + 2 * kDw + 3, kDw, c.w, c.h};
                 add ? platform::addTintedRows(b, f) : platform::overTintedRows(b, f);
@@ -144,7 +130,7 @@ TEST(PixelRows, BlocksOfATileCutAtEachSideGiveTheSameBytesAsTheirRows) {
 }
 
 TEST(PixelRows, TheWidestPathHereIsTheOneChosen) {
-    const auto paths = pathsHere();
+    const auto paths = row_paths::here();
     EXPECT_EQ(platform::rowPath(), paths.back());
 }
 
