@@ -7,7 +7,7 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #if defined(__GNUC__)
-#define VANTREL_ROWS_AVX2 1
+#define VANTREL_ROWS_WIDE 1
 #endif
 #endif
 
@@ -16,6 +16,10 @@ namespace platform {
 namespace {
 
 enum class Mode { Tint, Over, Add };
+
+// Each set's functions are compiled for it (ROWS_TARGET, set before its part) and the
+// operations inlined into them.
+#define ROWS_INLINE [[gnu::always_inline]] inline ROWS_TARGET
 
 /// One set of row functions, all of one instruction set.
 struct Kernels {
@@ -70,10 +74,8 @@ struct Ops {
 
 #if defined(__SSE2__)
 
-#define ROWS_INLINE [[gnu::always_inline]] inline
-
 /// The first k (0 .. 3) pixels at p, the rest clear.
-ROWS_INLINE __m128i loadFew(const std::uint32_t* p, int k) {
+[[gnu::always_inline]] inline __m128i loadFew(const std::uint32_t* p, int k) {
     switch (k) {
         case 1: return _mm_cvtsi32_si128(static_cast<int>(p[0]));
         case 2: return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -84,7 +86,7 @@ ROWS_INLINE __m128i loadFew(const std::uint32_t* p, int k) {
     }
 }
 /// Writes the first k (0 .. 3) pixels of v at p.
-ROWS_INLINE void storeFew(std::uint32_t* p, int k, __m128i v) {
+[[gnu::always_inline]] inline void storeFew(std::uint32_t* p, int k, __m128i v) {
     if (k >= 2) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
         if (k == 3) p[2] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
@@ -94,6 +96,8 @@ ROWS_INLINE void storeFew(std::uint32_t* p, int k, __m128i v) {
 }
 
 namespace sse2 {
+
+#define ROWS_TARGET
 
 struct Ops {
     using V = __m128i;
@@ -121,66 +125,98 @@ struct Ops {
     ROWS_INLINE static V addSaturated(V a, V b) { return _mm_adds_epu8(a, b); }
 };
 
-#define ROWS_TARGET
 #include "platform/internal/pixel_rows_kernel.inc"
 #undef ROWS_TARGET
 
 }  // namespace sse2
 
-#if defined(VANTREL_ROWS_AVX2)
+#if defined(VANTREL_ROWS_WIDE)
 namespace avx2 {
 
 #define ROWS_TARGET __attribute__((target("avx2")))
-#define ROWS_AVX2 [[gnu::always_inline]] inline ROWS_TARGET
 
 struct Ops {
     using V = __m256i;
     using U = __m256i;
     static constexpr int kWidth = 8;
-    ROWS_AVX2 static V load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    ROWS_AVX2 static void store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-    ROWS_AVX2 static V loadPart(const std::uint32_t* p, int k) {
+    ROWS_INLINE static V load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    ROWS_INLINE static void store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    ROWS_INLINE static V loadPart(const std::uint32_t* p, int k) {
         if (k < 4) return _mm256_zextsi128_si256(loadFew(p, k));
         return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
                                        loadFew(p + 4, k - 4), 1);
     }
-    ROWS_AVX2 static void storePart(std::uint32_t* p, int k, V v) {
+    ROWS_INLINE static void storePart(std::uint32_t* p, int k, V v) {
         if (k < 4) return storeFew(p, k, _mm256_castsi256_si128(v));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
         storeFew(p + 4, k - 4, _mm256_extracti128_si256(v, 1));
     }
-    ROWS_AVX2 static bool clear(V v) { return _mm256_testz_si256(v, v); }
-    ROWS_AVX2 static U low(V v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
-    ROWS_AVX2 static U high(V v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
-    ROWS_AVX2 static U spread(std::uint32_t factors) { return low(_mm256_set1_epi32(static_cast<int>(factors))); }
-    ROWS_AVX2 static U mul255(U a, U b) {
+    ROWS_INLINE static bool clear(V v) { return _mm256_testz_si256(v, v); }
+    ROWS_INLINE static U low(V v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
+    ROWS_INLINE static U high(V v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
+    ROWS_INLINE static U spread(std::uint32_t factors) { return low(_mm256_set1_epi32(static_cast<int>(factors))); }
+    ROWS_INLINE static U mul255(U a, U b) {
         const __m256i t = _mm256_adds_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(0x0080));
         return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x0101));
     }
-    ROWS_AVX2 static U inverseAlphas(U t) {
+    ROWS_INLINE static U inverseAlphas(U t) {
         const __m256i a =
             _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
         return _mm256_xor_si256(a, _mm256_set1_epi16(0x00FF));
     }
-    ROWS_AVX2 static V pack(U lo, U hi) { return _mm256_packus_epi16(lo, hi); }
-    ROWS_AVX2 static V addSaturated(V a, V b) { return _mm256_adds_epu8(a, b); }
+    ROWS_INLINE static V pack(U lo, U hi) { return _mm256_packus_epi16(lo, hi); }
+    ROWS_INLINE static V addSaturated(V a, V b) { return _mm256_adds_epu8(a, b); }
 };
 
 #include "platform/internal/pixel_rows_kernel.inc"
-#undef ROWS_AVX2
 #undef ROWS_TARGET
 
 }  // namespace avx2
-#endif  // VANTREL_ROWS_AVX2
-#undef ROWS_INLINE
+
+namespace avx512 {
+
+#define ROWS_TARGET __attribute__((target("avx512f,avx512bw")))
+
+struct Ops {
+    using V = __m512i;
+    using U = __m512i;
+    static constexpr int kWidth = 16;
+    ROWS_INLINE static V load(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
+    ROWS_INLINE static void store(std::uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
+    ROWS_INLINE static __mmask16 first(int k) { return static_cast<__mmask16>((1u << k) - 1); }
+    ROWS_INLINE static V loadPart(const std::uint32_t* p, int k) { return _mm512_maskz_loadu_epi32(first(k), p); }
+    ROWS_INLINE static void storePart(std::uint32_t* p, int k, V v) { _mm512_mask_storeu_epi32(p, first(k), v); }
+    ROWS_INLINE static bool clear(V v) { return _mm512_test_epi32_mask(v, v) == 0; }
+    ROWS_INLINE static U low(V v) { return _mm512_unpacklo_epi8(v, _mm512_setzero_si512()); }
+    ROWS_INLINE static U high(V v) { return _mm512_unpackhi_epi8(v, _mm512_setzero_si512()); }
+    ROWS_INLINE static U spread(std::uint32_t factors) { return low(_mm512_set1_epi32(static_cast<int>(factors))); }
+    ROWS_INLINE static U mul255(U a, U b) {
+        const __m512i t = _mm512_adds_epu16(_mm512_mullo_epi16(a, b), _mm512_set1_epi16(0x0080));
+        return _mm512_mulhi_epu16(t, _mm512_set1_epi16(0x0101));
+    }
+    ROWS_INLINE static U inverseAlphas(U t) {
+        const __m512i a =
+            _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm512_xor_si512(a, _mm512_set1_epi16(0x00FF));
+    }
+    ROWS_INLINE static V pack(U lo, U hi) { return _mm512_packus_epi16(lo, hi); }
+    ROWS_INLINE static V addSaturated(V a, V b) { return _mm512_adds_epu8(a, b); }
+};
+
+#include "platform/internal/pixel_rows_kernel.inc"
+#undef ROWS_TARGET
+
+}  // namespace avx512
+#endif  // VANTREL_ROWS_WIDE
 #endif  // __SSE2__
 
 const Kernels& kernelsFor(RowPath path) {
     switch (path) {
 #if defined(__SSE2__)
         case RowPath::Sse2: return sse2::kernels;
-#if defined(VANTREL_ROWS_AVX2)
+#if defined(VANTREL_ROWS_WIDE)
         case RowPath::Avx2: return avx2::kernels;
+        case RowPath::Avx512: return avx512::kernels;
 #endif
 #endif
         default: return scalar::kernels;
@@ -188,7 +224,7 @@ const Kernels& kernelsFor(RowPath path) {
 }
 
 RowPath widestPath() {
-    for (RowPath p : {RowPath::Avx2, RowPath::Sse2})
+    for (RowPath p : {RowPath::Avx512, RowPath::Avx2, RowPath::Sse2})
         if (rowPathRuns(p)) return p;
     return RowPath::Scalar;
 }
@@ -209,8 +245,11 @@ bool rowPathRuns(RowPath path) {
         case RowPath::Scalar: return true;
 #if defined(__SSE2__)
         case RowPath::Sse2: return true;
-#if defined(VANTREL_ROWS_AVX2)
+#if defined(VANTREL_ROWS_WIDE)
         case RowPath::Avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
+        case RowPath::Avx512:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
 #endif
         default: return false;

@@ -31,7 +31,7 @@ void addTintedRows(const TintedBlock& block, std::uint32_t factors);
 
 /// The instruction sets the rows are written for; every one gives the same bytes. The
 /// widest this machine runs is chosen at start.
-enum class RowPath { Scalar, Sse2, Avx2 };
+enum class RowPath { Scalar, Sse2, Avx2, Avx512 };
 bool rowPathRuns(RowPath path);
 RowPath rowPath();
 /// Switches every row function to `path` (one that runs here): for comparing them.

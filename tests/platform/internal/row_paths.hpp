@@ -11,12 +11,20 @@ using platform::RowPath;
 
 inline std::vector<RowPath> here() {
     std::vector<RowPath> out;
-    for (RowPath p : {RowPath::Scalar, RowPath::Sse2, RowPath::Avx2})
+    for (RowPath p : {RowPath::Scalar, RowPath::Sse2, RowPath::Avx2, RowPath::Avx512})
         if (platform::rowPathRuns(p)) out.push_back(p);
     return out;
 }
 
-inline std::string name(RowPath p) { return p == RowPath::Scalar ? "scalar" : p == RowPath::Sse2 ? "SSE2" : "AVX2"; }
+inline std::string name(RowPath p) {
+    switch (p) {
+        case RowPath::Scalar: return "scalar";
+        case RowPath::Sse2: return "SSE2";
+        case RowPath::Avx2: return "AVX2";
+        case RowPath::Avx512: return "AVX-512";
+    }
+    return "?";
+}
 
 /// The rows on `p` while alive.
 class On {
