@@ -139,7 +139,9 @@ struct Ops {
     using V = __m256i;
     using U = __m256i;
     static constexpr int kWidth = 8;
-    ROWS_INLINE static V load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    ROWS_INLINE static V load(const std::uint32_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
     ROWS_INLINE static void store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     ROWS_INLINE static V loadPart(const std::uint32_t* p, int k) {
         if (k < 4) return _mm256_zextsi128_si256(loadFew(p, k));

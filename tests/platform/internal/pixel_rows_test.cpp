@@ -60,37 +60,44 @@ struct Pixels {
     }
 };
 
+/// Runs the row function of `op` on the current path.
+void runRow(Op op, const std::uint32_t* in, std::uint32_t* dst, int n, std::uint32_t f) {
+    switch (op) {
+        case Op::Tint: platform::tintRow(in, dst, n, f); break;
+        case Op::Over: platform::overTintedRow(in, dst, n, f); break;
+        case Op::Add: platform::addTintedRow(in, dst, n, f); break;
+    }
+}
+
 TEST(PixelRows, EveryPathGivesPixmansBytesOnRowsOfEveryLength) {
-    constexpr int kGuard = 9;  // pixels either side that must stay as they are
+    // Lengths past two of the widest vectors, so that every tail is met; guard pixels
+    // either side must stay as they are.
+    constexpr std::size_t kGuard = 9;
     constexpr std::uint32_t kGuardPixel = 0xA5A5A5A5u;
     Pixels px;
-    for (int n = 0; n <= 41; ++n)
+    for (std::size_t n = 0; n <= 41; ++n)
         for (int trial = 0; trial < 12; ++trial) {
-            const auto in = px.row(static_cast<std::size_t>(n), trial % 2 == 1);
-            auto ground = px.row(static_cast<std::size_t>(n + 2 * kGuard), false);
-            for (int i = 0; i < kGuard; ++i) ground[static_cast<std::size_t>(i)] = ground[ground.size() - 1 - static_cast<std::size_t>(i)] = kGuardPixel;
+            const auto in = px.row(n, trial % 2 == 1);
+            auto ground = px.row(n + 2 * kGuard, false);
+            std::fill_n(ground.begin(), kGuard, kGuardPixel);
+            std::fill_n(ground.rbegin(), kGuard, kGuardPixel);
             const std::uint32_t f = px.factors();
             for (RowPath path : row_paths::here()) {
                 const row_paths::On on(path);
                 for (Op op : {Op::Tint, Op::Over, Op::Add}) {
                     auto dst = ground;
-                    std::uint32_t* row = dst.data() + kGuard;
-                    switch (op) {
-                        case Op::Tint: platform::tintRow(in.data(), row, n, f); break;
-                        case Op::Over: platform::overTintedRow(in.data(), row, n, f); break;
-                        case Op::Add: platform::addTintedRow(in.data(), row, n, f); break;
-                    }
+                    runRow(op, in.data(), dst.data() + kGuard, static_cast<int>(n), f);
                     for (std::size_t i = 0; i < dst.size(); ++i) {
-                        const bool inside = i >= kGuard && i < kGuard + static_cast<std::size_t>(n);
-                        const std::uint32_t want = inside ? expected(op, in[i - kGuard], ground[i], f) : ground[i];
-                        ASSERT_EQ(dst[i], want) << name(path) << ", op " << static_cast<int>(op) << ", n " << n
-                                                << ", pixel " << static_cast<int>(i) - kGuard << ", factors " << std::hex << f;
+                        const bool inside = i >= kGuard && i < kGuard + n;
+                        ASSERT_EQ(dst[i], inside ? expected(op, in[i - kGuard], ground[i], f) : ground[i])
+                            << name(path) << ", op " << static_cast<int>(op) << ", n " << n << ", at " << i
+                            << ", factors " << std::hex << f;
                     }
                 }
                 // In place.
                 auto same = in;
-                platform::tintRow(same.data(), same.data(), n, f);
-                for (int i = 0; i < n; ++i) ASSERT_EQ(same[static_cast<std::size_t>(i)], expected(Op::Tint, in[static_cast<std::size_t>(i)], 0, f)) << name(path);
+                platform::tintRow(same.data(), same.data(), static_cast<int>(n), f);
+                for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(same[i], expected(Op::Tint, in[i], 0, f)) << name(path);
             }
         }
 }
@@ -117,12 +124,14 @@ TEST(PixelRows, BlocksOfATileCutAtEachSideGiveTheSameBytesAsTheirRows) {
             for (int y = 0; y < c.h; ++y)
                 for (int x = 0; x < c.w; ++x) {
                     auto& d = want[static_cast<std::size_t>((y + 2) * kDw + x + 3)];
-                    d = expected(add ? Op::Add : Op::Over, tile[static_cast<std::size_t>((c.sy + y) * kTw + c.sx + x)], d, f);
+                    const std::uint32_t texel = tile[static_cast<std::size_t>((c.sy + y) * kTw + c.sx + x)];
+                    d = expected(add ? Op::Add : Op::Over, texel, d, f);
                 }
             for (RowPath path : row_paths::here()) {
                 const row_paths::On on(path);
                 auto dst = ground;
-                const platform::TintedBlock b{tile.data() + c.sy * kTw + c.sx, kTw, dst.data() + 2 * kDw + 3, kDw, c.w, c.h};
+                const platform::TintedBlock b{tile.data() + c.sy * kTw + c.sx, kTw, dst.data() + 2 * kDw + 3, kDw,
+                                              c.w, c.h};
                 add ? platform::addTintedRows(b, f) : platform::overTintedRows(b, f);
                 EXPECT_EQ(dst, want) << name(path) << ", cut at " << c.sx << ", " << c.sy << (add ? ", add" : ", over");
             }
