@@ -2,6 +2,7 @@
 // Rows of premultiplied ARGB32 pixels multiplied by a tint and composited in one pass,
 // rounded as pixman rounds: a tinted tile drawn this way gives the bytes that pixman's
 // component-alpha composites give, without a tinted copy of the tile.
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -15,5 +16,25 @@ void overTintedRow(const std::uint32_t* in, std::uint32_t* dst, int n, std::uint
 
 /// dst[i] = dst[i] + in[i]·factors, saturating.
 void addTintedRow(const std::uint32_t* in, std::uint32_t* dst, int n, std::uint32_t factors);
+
+/// A w × h block composited in one pass: row r reads in + r·inStride and writes
+/// dst + r·dstStride. One call for a whole tile saves a call per row.
+struct TintedBlock {
+    const std::uint32_t* in;
+    std::ptrdiff_t inStride;
+    std::uint32_t* dst;
+    std::ptrdiff_t dstStride;
+    int w, h;
+};
+void overTintedRows(const TintedBlock& block, std::uint32_t factors);
+void addTintedRows(const TintedBlock& block, std::uint32_t factors);
+
+/// The instruction sets the rows are written for; every one gives the same bytes. The
+/// widest this machine runs is chosen at start.
+enum class RowPath { Scalar, Sse2, Avx2, Avx512 };
+bool rowPathRuns(RowPath path);
+RowPath rowPath();
+/// Switches every row function to `path` (one that runs here): for comparing them.
+void setRowPath(RowPath path);
 
 }  // namespace platform

@@ -755,26 +755,19 @@ void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec
             pixman_image_composite32(b.op, turned(cache.tile(part)), mask, b.dst, x, y, 0, 0, x, y, w, h);
         return;
     }
+    if (b.fast && p.shifted) {
+        // One pass over the sheet's pixels, the tint applied on the way: the same bytes as
+        // the masks below, quicker than compositing a kept tinted copy, and with no copy
+        // to find or make, every record costs the same however many tints there are.
+        const int stride = cache.rowPixels();
+        const TintedBlock block{cache.pixels() + static_cast<std::ptrdiff_t>(src.y0 + p.sy) * stride + src.x0 + p.sx,
+                                stride, b.bits + static_cast<std::ptrdiff_t>(y) * b.rowPixels + x, b.rowPixels, w, h};
+        (b.op == PIXMAN_OP_OVER ? overTintedRows : addTintedRows)(block, factors);
+        return;
+    }
     // A tint that changes every frame (a fade) remakes its copy each time: worth it only
     // while the copy is no larger than what is drawn, not for a tile shrunk or cut away.
     const bool copyPays = static_cast<std::int64_t>(part.w) * part.h <= static_cast<std::int64_t>(w) * h;
-    if (b.fast && p.shifted) {
-        // A kept tinted copy, composited by pixman: the same bytes as the masks below, as
-        // the tinted texel is what they compute per pixel.
-        if (copyPays && cache.tintable(part))
-            if (pixman_image_t* copy = cache.tinted(part, factors, false)) {
-                pixman_image_composite32(b.op, copy, nullptr, b.dst, p.sx, p.sy, 0, 0, x, y, w, h);
-                return;
-            }
-        // Copies that would push each other out: one pass over the sheet's pixels, the
-        // tint applied on the way, with no copy to make.
-        const auto rowOp = b.op == PIXMAN_OP_OVER ? overTintedRow : addTintedRow;
-        const int stride = cache.rowPixels();
-        const std::uint32_t* in = cache.pixels() + static_cast<std::ptrdiff_t>(src.y0 + p.sy) * stride + src.x0 + p.sx;
-        std::uint32_t* out = b.bits + static_cast<std::ptrdiff_t>(y) * b.rowPixels + x;
-        for (int row = 0; row < h; ++row, in += stride, out += b.rowPixels) rowOp(in, out, w, factors);
-        return;
-    }
     if (b.fast && !b.smooth && copyPays && cache.tintable(part)) {
         // One composite of a pre-tinted copy (kept, or made for this record alone when
         // copies would only push each other out): the same bytes as the masks below, as

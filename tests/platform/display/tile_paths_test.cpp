@@ -7,6 +7,7 @@
 
 #include "support/pixel_probe.hpp"
 #include "platform/display/tile_cases.hpp"
+#include "platform/internal/row_paths.hpp"
 
 namespace {
 
@@ -44,6 +45,16 @@ TEST(TilePaths, EveryKindOfRecordMatchesTheGeneralPath) {
         const auto ref = reference(sheet, c);
         // Twice: the first frame fills the caches, the second reads them.
         for (int frame = 0; frame < 2; ++frame) EXPECT_TRUE(sameBytes(*sheet.render(c), *ref)) << c.name << ", frame " << frame;
+    }
+}
+
+TEST(TilePaths, EveryKindOfRecordMatchesTheGeneralPathOnEveryRowPath) {
+    // The one-pass tinted rows on each instruction set this machine runs.
+    const Sheet sheet;
+    for (platform::RowPath path : row_paths::here()) {
+        const row_paths::On on(path);
+        for (const Case& c : tile_cases::cases())
+            EXPECT_TRUE(sameBytes(*sheet.render(c), *reference(sheet, c))) << c.name << ", " << row_paths::name(path);
     }
 }
 
@@ -97,10 +108,10 @@ TEST(TilePaths, TintedCopiesPastTheirMemoryBoundAreDroppedAndMadeAgain) {
     for (int frame = 0; frame < 2; ++frame) EXPECT_TRUE(sameBytes(*render(), *ref)) << "frame " << frame;
 }
 
-TEST(TilePaths, MoreTintsThanTheCopiesHoldDrawRightAndStayInBudget) {
-    // Upright records, scaled or not, take tinted copies; more distinct tints than the
-    // budget holds, drawn in the same order every frame, would each push out the copy the
-    // next one needs: the rest are drawn without one.
+/// More distinct tints of one tile than the copies' budget holds, record i scaled by
+/// scale(i), drawn in the same order for a few frames: the general path's pixels each
+/// time, the copies within their budget.
+void drawCyclicTints(double (*scale)(int)) {
     constexpr int kSide = 48, kDrawn = kSide * 3 / 2;
     auto bitmap = std::make_shared<BitmapData>(kSide, kSide, true, 0);
     for (int y = 0; y < kSide; ++y)
@@ -111,7 +122,7 @@ TEST(TilePaths, MoreTintsThanTheCopiesHoldDrawRightAndStayInBudget) {
     const int tints = static_cast<int>(platform::Tilesheet::tintedCopyBudget() / (kSide * kSide)) * 3 / 2;
     Case many{"cyclic tints", tile_cases::kFull, {}};
     for (int i = 0; i < tints; ++i)
-        many.records = many.records + tile_cases::full(i % 40 * 3, i / 40 * 3, 0, 1 + i % 2 * 0.5, 1 + i % 2 * 0.5, 0,
+        many.records = many.records + tile_cases::full(i % 40 * 3, i / 40 * 3, 0, scale(i), scale(i), 0,
                                                        (i % 97) / 96.0, (i / 97) / 15.0, 0.5, 0.9);
     auto render = [&] {
         platform::Sprite s;
@@ -131,6 +142,18 @@ TEST(TilePaths, MoreTintsThanTheCopiesHoldDrawRightAndStayInBudget) {
         EXPECT_GT(sheet.tintedCopyPixels(), 0u);
         EXPECT_LE(sheet.tintedCopyPixels(), platform::Tilesheet::tintedCopyBudget());
     }
+}
+
+TEST(TilePaths, MoreTintsThanTheCopiesHoldDrawRightAndStayInBudget) {
+    // Upright scaled records take tinted copies, the unscaled ones between them are drawn
+    // in one pass.
+    drawCyclicTints([](int i) { return 1 + i % 2 * 0.5; });
+}
+
+TEST(TilePaths, MoreTintsOfScaledTilesThanTheCopiesHoldDrawRightAndStayInBudget) {
+    // Every record would take a copy, each pushing out the one the next needs: the rest
+    // are drawn without one.
+    drawCyclicTints([](int) { return 1.5; });
 }
 
 }  // namespace
