@@ -39,6 +39,8 @@ CairoSolid cairoSolid(std::uint32_t rgb, double alpha) {
     return CairoSolid{(as >> 8) << 24 | channel(16) | channel(8) | channel(0), as >= 0xFF00};
 }
 
+std::uint32_t cairoOpacity(double alpha) { return colorShort(alpha) >> 8; }
+
 bool shapeKey(const cairo_matrix_t& m, double tolerance, cairo_antialias_t antialias, ShapeKey& key, int& wx,
               int& wy) {
     constexpr double kReach = 1 << 24;

@@ -25,6 +25,8 @@ struct CairoSolid {
 };
 /// The colour `rgb` at `alpha` (clamped to 0 .. 1), as cairo_set_source_rgba makes it.
 CairoSolid cairoSolid(std::uint32_t rgb, double alpha);
+/// The byte cairo masks with for an opacity in 0 .. 1 (cairo_paint_with_alpha).
+std::uint32_t cairoOpacity(double alpha);
 
 /// What a capture depends on besides the commands: the transform's linear part and its
 /// fraction of a pixel, the tolerance and the antialiasing. The whole pixels of the
