@@ -658,6 +658,8 @@ Rectangle Graphics::bounds() const {
 
 void setReferenceShapePath(bool on) { referenceShapes = on; }
 
+std::size_t keptShapeBytes() { return ShapeCache::totalBytes(); }
+
 void renderGraphics(const Graphics& g, RenderContext& ctx) {
     if (g.empty() || drawKept(g._commands, g._revision, g._shapes, ctx)) return;
     DrawSink sink{g, ctx};

@@ -151,5 +151,7 @@ private:
 
 /// Tests: true draws every solid fill and stroke with cairo, never from kept coverage.
 void setReferenceShapePath(bool on);
+/// Bytes of coverage all drawings keep to be drawn again (bounded: see ShapeCache).
+std::size_t keptShapeBytes();
 
 }  // namespace platform

@@ -181,4 +181,32 @@ TEST(ShapeCache, EveryAlphaAndCoverageBlendsAsCairoDoes) {
     }
 }
 
+TEST(ShapeCache, KeptCoverageStaysWithinItsBudgetAndGoesWithItsDrawing) {
+    const std::size_t before = platform::keptShapeBytes();
+    auto twice = [](Sprite& s, BitmapData& target) {
+        target.draw(s);
+        target.draw(s);
+    };
+    {
+        Sprite small;
+        panel(small.graphics());
+        BitmapData target(96, 80, true, 0);
+        twice(small, target);
+        EXPECT_GT(platform::keptShapeBytes(), before);
+        EXPECT_LE(platform::keptShapeBytes(), before + 96 * 80);  // only what lies inside the target
+    }
+    EXPECT_EQ(platform::keptShapeBytes(), before);
+    // A shape whose coverage would pass one drawing's budget (4 MB) is drawn by cairo alone.
+    Sprite big;
+    big.graphics().beginFill(0x336699, 0.5);
+    big.graphics().drawRoundRect(1, 1, 2070, 2070, 300, 300);
+    BitmapData kept(2080, 2080, true, 0), reference(2080, 2080, true, 0);
+    twice(big, kept);
+    EXPECT_EQ(platform::keptShapeBytes(), before);
+    platform::setReferenceShapePath(true);
+    twice(big, reference);
+    platform::setReferenceShapePath(false);
+    EXPECT_EQ(0, std::memcmp(kept.pixels(), reference.pixels(), std::size_t{2080} * 2080 * 4));
+}
+
 }  // namespace
