@@ -95,9 +95,42 @@ bool ShapeCache::sameCuts(const PixelTarget& t, int dx, int dy) const {
     });
 }
 
+namespace {
+
+/// The box of full coverage grown up and down from the longest full run of the middle
+/// row: for the rounded panels drawings are made of, nearly all of the inside.
+void findFullBox(ShapeCache::Mask& m) {
+    auto row = [&](int y) { return m.coverage.data() + static_cast<std::size_t>(y) * m.stride; };
+    const int mid = m.h / 2;
+    const std::uint8_t* r = row(mid);
+    int a = 0, b = 0;
+    for (int x = 0; x < m.w;) {
+        if (r[x] != 0xFF) {
+            ++x;
+            continue;
+        }
+        int e = x;
+        while (e < m.w && r[e] == 0xFF) ++e;
+        if (e - x > b - a) a = x, b = e;
+        x = e;
+    }
+    if (b - a < 16) return;  // not worth a composite of its own
+    auto full = [&](int y) {
+        const std::uint8_t* p = row(y);
+        return std::all_of(p + a, p + b, [](std::uint8_t v) { return v == 0xFF; });
+    };
+    int y0 = mid, y1 = mid + 1;
+    while (y0 > 0 && full(y0 - 1)) --y0;
+    while (y1 < m.h && full(y1)) ++y1;
+    m.fx0 = a, m.fy0 = y0, m.fx1 = b, m.fy1 = y1;
+}
+
+}  // namespace
+
 bool ShapeCache::finishMasks() {
     for (Mask& m : _masks) {
         if (m.coverage.empty()) continue;
+        findFullBox(m);
         m.image.reset(pixman_image_create_bits(PIXMAN_a8, m.w, m.h, reinterpret_cast<std::uint32_t*>(m.coverage.data()),
                                                m.stride));
         if (!m.image) return false;
@@ -112,29 +145,46 @@ void ShapeCache::composite(const PixelTarget& t, int dx, int dy, double alpha) {
     auto* data = reinterpret_cast<std::uint8_t*>(cairo_image_surface_get_data(t.surface));
     const int stride = cairo_image_surface_get_stride(t.surface);
     for (const Mask& m : _masks) {
-        const int x0 = std::max(t.x0, m.x0 + dx), y0 = std::max(t.y0, m.y0 + dy);
-        const int x1 = std::min(t.x1, m.x0 + dx + m.w), y1 = std::min(t.y1, m.y0 + dy + m.h);
         const CairoSolid c = cairoSolid(m.rgb, m.alpha * alpha);
-        if (x1 <= x0 || y1 <= y0 || m.coverage.empty() || c.pixel == 0) continue;  // a clear colour draws nothing
-        const int mx = x0 - m.x0 - dx, my = y0 - m.y0 - dy;
-        if (!c.opaque) {
-            // Cairo composites a translucent colour OVER through the coverage with pixman.
-            _solidPixel = c.pixel;
-            pixman_image_composite32(PIXMAN_OP_OVER, _solid.get(), m.image.get(), t.image, 0, 0, mx, my, x0, y0,
-                                     x1 - x0, y1 - y0);
+        if (m.coverage.empty() || c.pixel == 0) continue;  // a clear colour draws nothing
+        _solidPixel = c.pixel;
+        // [x0, x1) × [y0, y1) of the mask, through it or (full) not.
+        auto part = [&](int x0, int y0, int x1, int y1, bool full) {
+            const int tx0 = std::max(t.x0, m.x0 + dx + x0), ty0 = std::max(t.y0, m.y0 + dy + y0);
+            const int tx1 = std::min(t.x1, m.x0 + dx + x1), ty1 = std::min(t.y1, m.y0 + dy + y1);
+            if (tx1 <= tx0 || ty1 <= ty0) return;
+            const int mx = tx0 - m.x0 - dx, my = ty0 - m.y0 - dy;
+            if (!c.opaque) {
+                // Cairo composites a translucent colour OVER through the coverage with pixman.
+                pixman_image_composite32(PIXMAN_OP_OVER, _solid.get(), full ? nullptr : m.image.get(), t.image, 0, 0,
+                                         mx, my, tx0, ty0, tx1 - tx0, ty1 - ty0);
+                return;
+            }
+            for (int y = ty0; y < ty1; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + tx0;
+                if (full) {
+                    std::fill_n(row, tx1 - tx0, c.pixel);
+                    continue;
+                }
+                const std::uint8_t* cov = m.coverage.data() + static_cast<std::size_t>(my + y - ty0) * m.stride + mx;
+                for (int x = 0; x < tx1 - tx0; ++x) {
+                    const std::uint32_t a = cov[x];
+                    if (a == 0xFF)
+                        row[x] = c.pixel;
+                    else if (a)
+                        row[x] = lerp(c.pixel, a, row[x]);
+                }
+            }
+        };
+        if (m.fx1 <= m.fx0) {
+            part(0, 0, m.w, m.h, false);
             continue;
         }
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* cov = m.coverage.data() + static_cast<std::size_t>(my + y - y0) * m.stride + mx;
-            auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) + x0;
-            for (int x = 0; x < x1 - x0; ++x) {
-                const std::uint32_t a = cov[x];
-                if (a == 0xFF)
-                    row[x] = c.pixel;
-                else if (a)
-                    row[x] = lerp(c.pixel, a, row[x]);
-            }
-        }
+        part(0, 0, m.w, m.fy0, false);
+        part(0, m.fy0, m.fx0, m.fy1, false);
+        part(m.fx0, m.fy0, m.fx1, m.fy1, true);
+        part(m.fx1, m.fy0, m.w, m.fy1, false);
+        part(0, m.fy1, m.w, m.h, false);
     }
 }
 

@@ -62,6 +62,9 @@ public:
         double alpha = 1;
         std::vector<std::uint8_t> coverage;
         PixmanImagePtr image;
+        /// A box inside the mask where every byte is full coverage, composited without the
+        /// mask (cairo does the same with full spans, and the bytes are the same).
+        int fx0 = 0, fy0 = 0, fx1 = 0, fy1 = 0;
     };
 
     enum class State {
