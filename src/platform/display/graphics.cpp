@@ -457,21 +457,28 @@ bool drawKept(const std::vector<Graphics::Command>& cmds, std::uint64_t revision
         if (c.commands != cmds) {
             c.commands = cmds;
             c.revision = revision;
+            c.recaptures = 0;
             c.restart(ShapeCache::State::Seen, key);
             return false;
         }
         c.revision = revision;  // cleared and drawn again the same
     }
     if (c.key != key) {
+        c.recaptures = 0;
         c.restart(ShapeCache::State::Seen, key);
         return false;
     }
     if (c.state == ShapeCache::State::Ready && !c.sameCuts(target, wx - c.wx, wy - c.wy)) {
-        c.restart(ShapeCache::State::Seen, key);
+        // Cut elsewhere: captured again, unless it keeps moving across the target's edge
+        // (or is drawn in turn where it is cut differently), which would capture every time.
+        c.restart(++c.recaptures < ShapeCache::kMaxRecaptures ? ShapeCache::State::Seen : ShapeCache::State::Refused,
+                  key);
         return false;
     }
     if (c.state == ShapeCache::State::Refused) return false;
-    if (c.state == ShapeCache::State::Seen) {
+    if (c.state == ShapeCache::State::Ready) {
+        c.recaptures = 0;
+    } else {
         if (!capture(cmds, m, key, target, c)) {
             c.restart(ShapeCache::State::Refused, key);
             return false;

@@ -67,6 +67,10 @@ public:
         int fx0 = 0, fy0 = 0, fx1 = 0, fy1 = 0;
     };
 
+    /// Captures in a row that a new cut of the shapes undid before one was drawn again:
+    /// at this many the drawing is left to cairo until its commands or key change.
+    static constexpr int kMaxRecaptures = 3;
+
     enum class State {
         Seen,     // drawn once under `key` by cairo; the next such draw captures
         Ready,    // masks captured under `key`
@@ -79,6 +83,7 @@ public:
     ShapeKey key;
     State state = State::Seen;
     int wx = 0, wy = 0;  // the whole-pixel translation of the capture
+    int recaptures = 0;
 
     /// Starts over for commands or a key not seen before: the masks go.
     void restart(State s, const ShapeKey& k);

@@ -63,6 +63,16 @@ void linesAndFills(Graphics& g) {
     g.drawRect(5, 5, 8, 8);  // on whole pixels
 }
 
+/// Small enough to move about the target without being cut.
+void badge(Graphics& g) {
+    g.lineStyle(1.5, 0xE0E040, 0.8);
+    g.beginFill(0x40A0FF, 0.6);
+    g.drawCircle(30.25, 30.5, 8.4);
+    g.endFill();
+    g.moveTo(22, 44);
+    g.lineTo(39.5, 41);
+}
+
 /// A background with every channel varied, so blending shows in every byte.
 void paintBackground(BitmapData& b) {
     for (int y = 0; y < b.height(); ++y)
@@ -112,6 +122,9 @@ void expectSameAsCairo(const Drawing& draw, const Drawing& changed, const std::v
             s.target.draw(s.root, &step.m, nullptr, platform::BlendMode::NORMAL, step.clip);
             platform::setReferenceShapePath(false);
         }
+        if (i == 1) {
+            EXPECT_GT(platform::keptShapeBytes(), 0u) << "drawn the same way twice: kept";
+        }
         const std::uint32_t* a = kept.target.pixels();
         const std::uint32_t* b = reference.target.pixels();
         for (int p = 0; p < 96 * 80; ++p)
@@ -156,7 +169,7 @@ TEST(ShapeCache, KeptCoverageDrawsWhatCairoDraws) {
     const struct {
         const char* name;
         Drawing draw;
-    } cases[] = {{"panel", panel}, {"log page", logPage}, {"lines and fills", linesAndFills}};
+    } cases[] = {{"panel", panel}, {"log page", logPage}, {"lines and fills", linesAndFills}, {"badge", badge}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectSameAsCairo(c.draw, linesAndFills, moves());
@@ -196,6 +209,16 @@ TEST(ShapeCache, KeptCoverageStaysWithinItsBudgetAndGoesWithItsDrawing) {
         EXPECT_LE(platform::keptShapeBytes(), before + 96 * 80);  // only what lies inside the target
     }
     EXPECT_EQ(platform::keptShapeBytes(), before);
+    {
+        // Drawn in turn where the target cuts it differently, it would be captured every
+        // time: it is left to cairo instead.
+        Sprite cut;
+        panel(cut.graphics());
+        BitmapData target(96, 80, true, 0);
+        const Matrix moved(1, 0, 0, 1, 5, 5);
+        for (int i = 0; i < 8; ++i) target.draw(cut, i % 2 ? &moved : nullptr);
+        EXPECT_EQ(platform::keptShapeBytes(), before);
+    }
     // A shape whose coverage would pass one drawing's budget (4 MB) is drawn by cairo alone.
     Sprite big;
     big.graphics().beginFill(0x336699, 0.5);
