@@ -1,7 +1,7 @@
 // The debug console's per-step work while the game runs (its read-outs), on the offscreen
 // window. "allocs_per_step" counts heap allocations per console update in steady state.
-// Target: 0 when the read-outs are unchanged (nothing is laid out again); when the phase
-// times change every step, the two changed texts are set again (their font name is copied).
+// Target: 0, whether the read-outs are unchanged (nothing is laid out again) or the phase
+// times change every step (the two changed texts are set again in the storage they had).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -46,7 +46,8 @@ void consoleRunningStep(benchmark::State& state) {
     for (auto _ : state) step();
     state.counters["allocs_per_step"] = static_cast<double>(bench_support::allocations() - start) /
                                         static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
-    state.SetLabel(changing ? "phase times change: 2 texts re-set per step" : "unchanged (target: 0 allocs)");
+    state.counters["target_allocs"] = 0;
+    state.SetLabel(changing ? "phase times change: 2 texts re-set per step" : "unchanged");
     platform::Lib::shutdown();
     ZOD::staticInit();
 }
@@ -54,8 +55,7 @@ BENCHMARK(consoleRunningStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 /// Whole frames of a game with the console showing, its newest log line a million
 /// characters long, in the running bar (0) or on the log page (1). Target: under 1 ms a
-/// frame beyond the same console whose newest line is empty; no allocation per frame
-// beyond the empty line's.
+/// frame beyond the same console whose newest line is empty; no allocation per frame.
 void consoleLongLogLine(benchmark::State& state) {
     const bool page = state.range(0) != 0;
     std::shared_ptr<Engine> engine;

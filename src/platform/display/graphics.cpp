@@ -6,6 +6,7 @@
 #include "core/int_conv.hpp"
 #include "platform/display/tilesheet.hpp"
 #include "platform/internal/render_context.hpp"
+#include "platform/internal/shape_cache.hpp"
 
 namespace platform {
 
@@ -147,20 +148,26 @@ void appendGeometry(cairo_t* cr, const Graphics::Command& c, Point& pen) {
 
 /// Replays the command list: each fill group (the commands between fill changes) is
 /// filled first, then its segments are stroked in their line styles, so strokes lie
-/// above their own fill. Sink::fill and Sink::stroke consume the current path.
+/// above their own fill. Every path is built on the context Sink::path gives when it
+/// begins; Sink::fill and Sink::stroke consume it.
 template <class Sink>
-void replay(const std::vector<Graphics::Command>& cmds, cairo_t* cr, Sink& sink) {
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+void replay(const std::vector<Graphics::Command>& cmds, Sink& sink) {
     Point pen;
     Line line;
     const Graphics::Command* fill = nullptr;
     std::size_t start = 0;
     Line startLine;
 
+    auto begin = [&] {
+        cairo_t* cr = sink.path();
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_new_path(cr);
+        cairo_move_to(cr, pen.x, pen.y);
+        return cr;
+    };
     auto flush = [&](std::size_t end) {
         if (fill) {
-            cairo_new_path(cr);
-            cairo_move_to(cr, pen.x, pen.y);
+            cairo_t* cr = begin();
             Point p = pen;
             for (std::size_t i = start; i < end; ++i)
                 if (isGeometry(cmds[i])) appendGeometry(cr, cmds[i], p);
@@ -168,16 +175,14 @@ void replay(const std::vector<Graphics::Command>& cmds, cairo_t* cr, Sink& sink)
         }
         Line ls = startLine;
         bool any = false;
-        cairo_new_path(cr);
-        cairo_move_to(cr, pen.x, pen.y);
+        cairo_t* cr = begin();
         for (std::size_t i = start; i < end; ++i) {
             const auto& c = cmds[i];
             if (const auto* style = std::get_if<Graphics::LineStyle>(&c)) {
                 if (any) sink.stroke(cr, ls);
                 any = false;
                 ls = Line::from(*style);
-                cairo_new_path(cr);
-                cairo_move_to(cr, pen.x, pen.y);
+                cr = begin();
             } else if (isGeometry(c)) {
                 appendGeometry(ls.active() ? cr : nullptr, c, pen);
                 any |= ls.active();
@@ -208,10 +213,31 @@ void replay(const std::vector<Graphics::Command>& cmds, cairo_t* cr, Sink& sink)
     flush(cmds.size());
 }
 
+/// Sets the line's style on the context and calls `use` (a stroke, or its extents) with
+/// the width in the right space.
+template <class F>
+void withLineStyle(cairo_t* cr, const Line& l, F&& use) {
+    cairo_set_line_cap(cr, l.cap);
+    cairo_set_line_join(cr, l.join);
+    cairo_set_miter_limit(cr, l.miter);
+    if (l.noScale) {
+        // The width in surface pixels, whatever the transform.
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_line_width(cr, l.width);
+        use();
+        cairo_restore(cr);
+    } else {
+        cairo_set_line_width(cr, l.width);
+        use();
+    }
+}
+
 struct DrawSink {
     const Graphics& g;
     RenderContext& ctx;
 
+    cairo_t* path() const { return ctx.cairo(); }
     void tiles(const Graphics::Tiles& t) { ctx.drawTiles(g.tileBatch(t.batch)); }
 
     void fill(cairo_t* cr, const Graphics::Command& c) {
@@ -249,27 +275,16 @@ struct DrawSink {
 
     void stroke(cairo_t* cr, const Line& l) {
         ctx.setSourceColor(l.color, l.alpha);
-        cairo_set_line_cap(cr, l.cap);
-        cairo_set_line_join(cr, l.join);
-        cairo_set_miter_limit(cr, l.miter);
-        if (l.noScale) {
-            // The width in surface pixels, whatever the transform.
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
-            cairo_set_line_width(cr, l.width);
-            cairo_stroke(cr);
-            cairo_restore(cr);
-        } else {
-            cairo_set_line_width(cr, l.width);
-            cairo_stroke(cr);
-        }
+        withLineStyle(cr, l, [cr] { cairo_stroke(cr); });
     }
 };
 
 struct HitSink {
+    cairo_t* cr;
     double x, y;
     bool hit = false;
 
+    cairo_t* path() const { return cr; }
     void tiles(const Graphics::Tiles&) {}  // tiles are pictures, not shapes: they are not hit
 
     void fill(cairo_t* cr, const Graphics::Command&) {
@@ -285,6 +300,197 @@ struct HitSink {
         cairo_new_path(cr);
     }
 };
+
+/// Whether the drawing holds only solid fills and strokes: the drawings kept as coverage.
+bool solidOnly(const std::vector<Graphics::Command>& cmds) {
+    return std::none_of(cmds.begin(), cmds.end(), [](const Graphics::Command& c) {
+        return std::holds_alternative<Graphics::BeginBitmapFill>(c) || std::holds_alternative<Graphics::Tiles>(c);
+    });
+}
+
+/// A dry run that finds the box of surface pixels each solid fill and stroke may touch,
+/// and the path it is drawn from (paths counted as they begin).
+struct MeasureSink {
+    struct Op {
+        std::size_t path = 0;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::uint32_t rgb = 0;
+        double alpha = 1;
+    };
+    cairo_t* cr;
+    std::vector<Op> ops;
+    std::size_t paths = 0;
+    bool outOfReach = false;
+
+    cairo_t* path() {
+        ++paths;
+        return cr;
+    }
+    void tiles(const Graphics::Tiles&) {}
+    void fill(cairo_t* c, const Graphics::Command& cmd) {
+        double l, t, r, b;
+        cairo_fill_extents(c, &l, &t, &r, &b);
+        const auto& f = std::get<Graphics::BeginFill>(cmd);
+        add(c, l, t, r, b, f.color, f.alpha);
+        cairo_new_path(c);
+    }
+    void stroke(cairo_t* c, const Line& line) {
+        withLineStyle(c, line, [&] {
+            double l, t, r, b;
+            cairo_stroke_extents(c, &l, &t, &r, &b);
+            add(c, l, t, r, b, line.color, line.alpha);
+        });
+        cairo_new_path(c);
+    }
+    /// The user-space box (l, t, r, b) in surface pixels, with a pixel of slack.
+    void add(cairo_t* c, double l, double t, double r, double b, std::uint32_t rgb, double alpha) {
+        if (!(r > l && b > t)) return;
+        double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+        for (double x : {l, r})
+            for (double y : {t, b}) {
+                double dx = x, dy = y;
+                cairo_user_to_device(c, &dx, &dy);
+                minX = std::min(minX, dx), maxX = std::max(maxX, dx);
+                minY = std::min(minY, dy), maxY = std::max(maxY, dy);
+            }
+        constexpr double kReach = 1 << 24;
+        if (!(minX > -kReach && minY > -kReach && maxX < kReach && maxY < kReach)) {
+            outOfReach = true;
+            return;
+        }
+        ops.push_back(Op{paths, static_cast<int>(std::floor(minX)) - 1, static_cast<int>(std::floor(minY)) - 1,
+                         static_cast<int>(std::ceil(maxX)) + 1, static_cast<int>(std::ceil(maxY)) + 1, rgb, alpha});
+    }
+};
+
+/// Draws each measured fill and stroke alone, in opaque white, into its own coverage mask;
+/// the paths of nothing measured go to the spare context.
+struct CaptureSink {
+    cairo_t* spare;
+    const std::vector<MeasureSink::Op>& ops;
+    const std::vector<cairo_t*>& masks;
+    std::size_t paths = 0, next = 0;
+
+    cairo_t* path() {
+        ++paths;
+        if (next < ops.size() && ops[next].path == paths) return masks[next++];
+        return spare;
+    }
+    void tiles(const Graphics::Tiles&) {}
+    void fill(cairo_t* c, const Graphics::Command&) {
+        cairo_set_source_rgb(c, 1, 1, 1);
+        cairo_fill(c);
+    }
+    void stroke(cairo_t* c, const Line& line) {
+        cairo_set_source_rgb(c, 1, 1, 1);
+        withLineStyle(c, line, [c] { cairo_stroke(c); });
+    }
+};
+
+/// Rasterises every solid fill and stroke of `cmds` under `m` into the cache's masks, each
+/// with the coverage cairo gives it on the target; false when a budget or cairo refuses.
+bool capture(const std::vector<Graphics::Command>& cmds, const cairo_matrix_t& m, const ShapeKey& key,
+             const PixelTarget& target, ShapeCache& cache) {
+    auto setUp = [&](cairo_t* cr) {
+        cairo_set_matrix(cr, &m);
+        cairo_set_tolerance(cr, key.tolerance);
+        cairo_set_antialias(cr, key.antialias);
+    };
+    const CairoSurfacePtr spareSurface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    const CairoPtr spare(cairo_create(spareSurface.get()));
+    setUp(spare.get());
+    MeasureSink measure{spare.get(), {}, 0, false};
+    replay(cmds, measure);
+    if (measure.outOfReach) return false;
+    for (const MeasureSink::Op& op : measure.ops)
+        if (!cache.addMask(op.x0, op.y0, op.x1, op.y1, target, op.rgb, op.alpha)) return false;
+    // Each mask's surface ends where the target's box cuts the shape, so that cairo cuts
+    // its edges where it does on the target.
+    std::vector<CairoSurfacePtr> surfaces;
+    std::vector<CairoPtr> owned;
+    std::vector<cairo_t*> contexts;
+    for (ShapeCache::Mask& mask : cache.masks()) {
+        if (mask.coverage.empty()) {
+            contexts.push_back(spare.get());
+            continue;
+        }
+        // The mask's pixels stand where the target's do: a device offset, not a translation.
+        surfaces.emplace_back(cairo_image_surface_create_for_data(mask.coverage.data(), CAIRO_FORMAT_A8, mask.w,
+                                                                  mask.h, mask.stride));
+        cairo_surface_set_device_offset(surfaces.back().get(), -mask.x0, -mask.y0);
+        owned.emplace_back(cairo_create(surfaces.back().get()));
+        setUp(owned.back().get());
+        contexts.push_back(owned.back().get());
+    }
+    CaptureSink sink{spare.get(), measure.ops, contexts};
+    replay(cmds, sink);
+    for (const CairoSurfacePtr& s : surfaces) {
+        cairo_surface_flush(s.get());
+        if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return false;
+    }
+    for (const CairoPtr& c : owned)
+        if (cairo_status(c.get()) != CAIRO_STATUS_SUCCESS) return false;
+    return cache.finishMasks();
+}
+
+bool referenceShapes = false;
+
+/// Draws the drawing from its kept coverage when it can: under the same transform as last
+/// time up to whole pixels, straight into the target. A drawing is captured the second
+/// time in a row it is drawn the same way, so one that changes every frame never is.
+bool drawKept(const std::vector<Graphics::Command>& cmds, std::uint64_t revision,
+              std::unique_ptr<ShapeCache>& kept, RenderContext& ctx) {
+    if (referenceShapes || !solidOnly(cmds)) {
+        kept.reset();
+        return false;
+    }
+    PixelTarget target;
+    cairo_matrix_t m;
+    if (!ctx.plainTarget(target, m)) return false;
+    ShapeKey key;
+    int wx = 0, wy = 0;
+    cairo_t* cr = ctx.cairo();
+    if (!shapeKey(m, cairo_get_tolerance(cr), cairo_get_antialias(cr), key, wx, wy)) return false;
+    if (!kept) kept = std::make_unique<ShapeCache>();
+    ShapeCache& c = *kept;
+    if (c.revision != revision || c.commands.empty()) {
+        if (c.commands != cmds) {
+            c.commands = cmds;
+            c.revision = revision;
+            c.recaptures = 0;
+            c.restart(ShapeCache::State::Seen, key);
+            return false;
+        }
+        c.revision = revision;  // cleared and drawn again the same
+    }
+    if (c.key != key) {
+        c.recaptures = 0;
+        c.restart(ShapeCache::State::Seen, key);
+        return false;
+    }
+    if (c.state == ShapeCache::State::Ready && !c.sameCuts(target, wx - c.wx, wy - c.wy)) {
+        // Cut elsewhere: captured again, unless it keeps moving across the target's edge
+        // (or is drawn in turn where it is cut differently), which would capture every time.
+        c.restart(++c.recaptures < ShapeCache::kMaxRecaptures ? ShapeCache::State::Seen : ShapeCache::State::Refused,
+                  key);
+        return false;
+    }
+    if (c.state == ShapeCache::State::Refused) return false;
+    if (c.state == ShapeCache::State::Ready) {
+        c.recaptures = 0;
+    } else {
+        if (!capture(cmds, m, key, target, c)) {
+            c.restart(ShapeCache::State::Refused, key);
+            return false;
+        }
+        c.state = ShapeCache::State::Ready;
+        c.wx = wx, c.wy = wy;
+    }
+    cairo_surface_flush(target.surface);
+    c.composite(target, wx - c.wx, wy - c.wy, ctx.alpha());
+    cairo_surface_mark_dirty(target.surface);
+    return true;
+}
 
 /// Grows a box by points.
 struct Extent {
@@ -321,8 +527,18 @@ bool quadExtreme(double p0, double c, double p1, double& t) {
 static_assert(std::variant_size_v<Graphics::Command> == static_cast<std::size_t>(Graphics::Op::Tiles) + 1,
               "Op names Command's alternatives in order");
 
+Graphics::Graphics() = default;
+Graphics::~Graphics() = default;
+
+bool Graphics::LineStyle::operator==(const LineStyle& o) const {
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    return same(thickness, o.thickness) && color == o.color && alpha == o.alpha && caps == o.caps &&
+           joints == o.joints && same(miterLimit, o.miterLimit) && noScale == o.noScale;
+}
+
 void Graphics::push(Command c) {
     _boundsValid = false;
+    ++_revision;
     _commands.push_back(std::move(c));
 }
 
@@ -332,6 +548,7 @@ void Graphics::clear() {
     for (std::size_t i = 0; i < _batchCount; ++i) _batches[i].sheet.reset();
     _batchCount = 0;
     _boundsValid = false;
+    ++_revision;
 }
 
 void Graphics::appendTiles(const std::shared_ptr<const TileSheetData>& sheet, std::span<const double> records,
@@ -446,18 +663,22 @@ Rectangle Graphics::bounds() const {
     return _bounds;
 }
 
+void setReferenceShapePath(bool on) { referenceShapes = on; }
+
+std::size_t keptShapeBytes() { return ShapeCache::totalBytes(); }
+
 void renderGraphics(const Graphics& g, RenderContext& ctx) {
-    if (g.empty()) return;
+    if (g.empty() || drawKept(g._commands, g._revision, g._shapes, ctx)) return;
     DrawSink sink{g, ctx};
-    replay(g.commands(), ctx.cairo(), sink);
+    replay(g.commands(), sink);
 }
 
 bool hitGraphics(const Graphics& g, double x, double y) {
     if (g.empty()) return false;
     const CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
     const CairoPtr cr(cairo_create(s.get()));
-    HitSink sink{x, y};
-    replay(g.commands(), cr.get(), sink);
+    HitSink sink{cr.get(), x, y};
+    replay(g.commands(), sink);
     return sink.hit;
 }
 

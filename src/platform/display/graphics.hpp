@@ -14,6 +14,8 @@
 namespace platform {
 
 struct TileSheetData;
+class RenderContext;
+class ShapeCache;
 
 enum class LineScaleMode { NORMAL, NONE, HORIZONTAL, VERTICAL };
 enum class CapsStyle { ROUND, NONE, SQUARE };
@@ -25,7 +27,8 @@ enum class JointStyle { ROUND, MITER, BEVEL };
 /// place in the same list, in order with the vector commands.
 class Graphics {
 public:
-    Graphics() = default;
+    Graphics();
+    ~Graphics();
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
 
@@ -61,39 +64,52 @@ public:
         JointStyle joints = JointStyle::ROUND;
         double miterLimit = 3;
         bool noScale = false;  // LineScaleMode::NONE: the width is in surface pixels
+        /// Equal when drawn the same: a NaN thickness or miter limit equals another NaN.
+        bool operator==(const LineStyle& o) const;
     };
     struct BeginFill {
         std::uint32_t color = 0;
         double alpha = 1;
+        bool operator==(const BeginFill&) const = default;
     };
     struct BeginBitmapFill {
         BitmapDataPtr bitmap;
         Matrix matrix;
         bool repeat = true;
         bool smooth = false;
+        bool operator==(const BeginBitmapFill&) const = default;
     };
-    struct EndFill {};
+    struct EndFill {
+        bool operator==(const EndFill&) const = default;
+    };
     struct MoveTo {
         double x = 0, y = 0;
+        bool operator==(const MoveTo&) const = default;
     };
     struct LineTo {
         double x = 0, y = 0;
+        bool operator==(const LineTo&) const = default;
     };
     struct CurveTo {
         double controlX = 0, controlY = 0, anchorX = 0, anchorY = 0;
+        bool operator==(const CurveTo&) const = default;
     };
     struct Rect {
         double x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Rect&) const = default;
     };
     struct RoundRect {
         double x = 0, y = 0, width = 0, height = 0, ellipseWidth = 0, ellipseHeight = 0;
+        bool operator==(const RoundRect&) const = default;
     };
     struct Circle {
         double x = 0, y = 0, radius = 0;
+        bool operator==(const Circle&) const = default;
     };
     /// A tile batch's place in the list: an index into the tile batches.
     struct Tiles {
         std::size_t batch = 0;
+        bool operator==(const Tiles&) const = default;
     };
     using Command = std::variant<LineStyle, BeginFill, BeginBitmapFill, EndFill, MoveTo, LineTo, CurveTo, Rect,
                                  RoundRect, Circle, Tiles>;
@@ -120,13 +136,22 @@ public:
     const TileBatch& tileBatch(std::size_t i) const { return _batches[i]; }
 
 private:
+    friend void renderGraphics(const Graphics& g, RenderContext& ctx);
     void push(Command c);
 
     std::vector<Command> _commands;
+    std::uint64_t _revision = 0;  // moves on every change of the command list
+    /// Coverage kept from earlier draws (see ShapeCache); rendering is const.
+    mutable std::unique_ptr<ShapeCache> _shapes;
     std::vector<TileBatch> _batches;  // the first _batchCount are in use
     std::size_t _batchCount = 0;
     mutable bool _boundsValid = false;
     mutable Rectangle _bounds;
 };
+
+/// Tests: true draws every solid fill and stroke with cairo, never from kept coverage.
+void setReferenceShapePath(bool on);
+/// Bytes of coverage all drawings keep to be drawn again (bounded: see ShapeCache).
+std::size_t keptShapeBytes();
 
 }  // namespace platform

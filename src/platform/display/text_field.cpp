@@ -92,8 +92,16 @@ void TextField::changed() {
 
 const std::string& TextField::set_text(const std::string& value) {
     _text = value;
-    _runs.clear();
-    if (!_text.empty()) _runs.push_back(Run{0, _text.size(), _defaultFormat});
+    if (_text.empty()) {
+        _runs.clear();
+    } else {
+        // One run in the default format, in the first run's storage: a text set again
+        // copies its format (font name included) into the strings already there.
+        _runs.resize(1);
+        _runs[0].begin = 0;
+        _runs[0].end = _text.size();
+        _runs[0].format = _defaultFormat;
+    }
     changed();
     return _text;
 }

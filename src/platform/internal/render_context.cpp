@@ -12,6 +12,7 @@
 #include "platform/display/display_object_container.hpp"
 #include "platform/display/tilesheet.hpp"
 #include "platform/internal/pixel_rows.hpp"
+#include "platform/internal/shape_cache.hpp"
 
 namespace platform {
 
@@ -530,18 +531,37 @@ bool RenderContext::paintTurned(const BitmapData& bmp) const {
     return true;
 }
 
+namespace {
+/// A repeating 1 × 1 alpha mask, kept and set to `a` for the next composite: pixman reads
+/// it as a solid opacity.
+pixman_image_t* opacityMask(std::uint32_t a) {
+    static std::uint32_t bits = 0;
+    static const PixmanImagePtr mask = [] {
+        PixmanImagePtr m(pixman_image_create_bits(PIXMAN_a8, 1, 1, &bits, 4));
+        if (m) pixman_image_set_repeat(m.get(), PIXMAN_REPEAT_NORMAL);
+        return m;
+    }();
+    bits = a * 0x01010101u;  // the first byte, whatever the byte order
+    return mask.get();
+}
+}  // namespace
+
 bool RenderContext::compositeBitmap(const BitmapData& bmp) const {
-    if (&bmp == &_target || bmp.disposed() || !(_alpha >= 1)) return false;
+    if (_referenceTiles || &bmp == &_target || bmp.disposed() || !(_alpha > 0)) return false;
     PixelTarget t;
     if (!wholePixelTarget(t)) return false;
     // On whole pixels cairo samples neither filtered nor padded: it composites OVER
-    // through pixman inside the clip, which this does without building a pattern.
+    // through pixman inside the clip, which this does without building a pattern; below
+    // full opacity, through a solid mask of the opacity's byte.
+    const std::uint32_t opacity = cairoOpacity(std::min(1.0, _alpha));
+    pixman_image_t* mask = nullptr;
+    if (opacity < 0xFF && !(mask = opacityMask(opacity))) return false;
     const int x0 = std::max(t.dx, t.x0), y0 = std::max(t.dy, t.y0);
     const int x1 = std::min(t.dx + bmp.width(), t.x1), y1 = std::min(t.dy + bmp.height(), t.y1);
-    if (x1 <= x0 || y1 <= y0) return true;
+    if (x1 <= x0 || y1 <= y0 || opacity == 0) return true;
     cairo_surface_flush(t.surface);
-    pixman_image_composite32(PIXMAN_OP_OVER, bmp.raster().image.get(), nullptr, t.image, x0 - t.dx, y0 - t.dy, 0, 0,
-                             x0, y0, x1 - x0, y1 - y0);
+    pixman_image_composite32(PIXMAN_OP_OVER, bmp.raster().image.get(), mask, t.image, x0 - t.dx, y0 - t.dy, 0, 0, x0,
+                             y0, x1 - x0, y1 - y0);
     cairo_surface_mark_dirty(t.surface);
     return true;
 }

@@ -133,6 +133,9 @@ public:
     /// The base surface's pixels, when local coordinates are whole pixels of it, the
     /// operator is OVER and nothing but the context's own box clips.
     bool wholePixelTarget(PixelTarget& out) const;
+    /// The base surface's pixels when content composites OVER under nothing but the
+    /// context's own clip box, with the cairo matrix.
+    bool plainTarget(PixelTarget& out, cairo_matrix_t& m) const;
     /// Composites a tile batch in the local coordinates, with the context alpha.
     void drawTiles(const Graphics::TileBatch& batch);
     /// Draws every tile record through the general transform path, as the fast paths
@@ -166,9 +169,6 @@ private:
     /// paintBitmap's common case (the base surface, OVER, opaque, whole pixels) straight
     /// through pixman; false when it is not that case.
     bool compositeBitmap(const BitmapData& bmp) const;
-    /// The base surface's pixels when content composites OVER under nothing but the
-    /// context's own clip box, with the cairo matrix.
-    bool plainTarget(PixelTarget& out, cairo_matrix_t& m) const;
     /// paintBitmap's turned or scaled case with smoothing off, without a cairo state:
     /// the pixels cairo would give, row by row; false when it is not that case.
     bool paintTurned(const BitmapData& bmp) const;

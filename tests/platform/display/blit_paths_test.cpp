@@ -1,6 +1,7 @@
 // Bitmaps composited straight through pixman (copyPixels with mergeAlpha, bitmaps drawn on
-// whole pixels) give what the scalar source-over gives, byte for byte; bitmaps turned or
-// scaled with smoothing off, drawn row by row, give what cairo gives.
+// whole pixels) give what the scalar source-over gives, byte for byte, and what cairo gives
+// when translucent; bitmaps turned or scaled with smoothing off, drawn row by row, give
+// what cairo gives.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,6 +94,39 @@ TEST(BlitPaths, BitmapsOnWholePixelsAreSourceOverInsideTheClip) {
         frame.draw(root);
         expectPixels(frame, want);
     }
+}
+
+TEST(BlitPaths, TranslucentBitmapsOnWholePixelsMatchCairo) {
+    // Shown through a display object's alpha; drawn by cairo with the reference path.
+    auto src = std::make_shared<BitmapData>(9, 7, true, 0);
+    paint(*src, 3);
+    const Rectangle clip(2.5, 1, 12, 8);
+    const struct {
+        int x, y;
+    } places[] = {{3, 2}, {-4, -3}, {15, 8}, {0, 0}};
+    // Around cairo's cuts: at 0xff00 / 0xffff it paints without a mask, at 0xff / 0xffff not at all.
+    for (double alpha : {1.0, 0.9999, 0.9962, 0.996, 0.75, 0.5, 0.25, 0.0039, 0.0038, 0.001, 0.0})
+        for (const auto& at : places)
+            for (bool clipped : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << alpha << " at " << at.x << ", " << at.y << (clipped ? " clipped" : ""));
+                auto render = [&](bool reference) {
+                    auto dst = std::make_unique<BitmapData>(20, 12, true, 0);
+                    paint(*dst, 4);
+                    platform::Sprite root;
+                    auto shown = std::make_shared<platform::Bitmap>(src);
+                    shown->x = at.x;
+                    shown->y = at.y;
+                    shown->alpha = alpha;
+                    root.addChild(shown);
+                    platform::setReferenceTilePath(reference);
+                    dst->draw(root, nullptr, nullptr, platform::BlendMode::NORMAL, clipped ? &clip : nullptr);
+                    platform::setReferenceTilePath(false);
+                    return dst;
+                };
+                const auto fast = render(false), ref = render(true);
+                expectPixels(*fast, std::vector<std::uint32_t>(ref->pixels(), ref->pixels() + 20 * 12));
+            }
 }
 
 /// A bitmap turned by `degrees` about its centre, scaled, placed with its centre at (x, y).
