@@ -231,12 +231,30 @@ void Scene::removeType(Entity& e) {
     t.count = std::max(t.count - 1, 0);
 }
 
-void Scene::registerName(Entity& e) { _entityNames[e._name] = &e; }
+void Scene::registerName(Entity& e) {
+    if (auto it = _entityNames.find(e._name); it != _entityNames.end()) {
+        it->second = &e;
+        return;
+    }
+    if (_spareNames.empty()) {
+        _entityNames.emplace(e._name, &e);
+        return;
+    }
+    auto node = std::move(_spareNames.back());
+    _spareNames.pop_back();
+    node.key() = e._name;  // reuses the key's storage when it fits
+    node.mapped() = &e;
+    _entityNames.insert(std::move(node));
+}
 
 void Scene::unregisterName(Entity& e) {
     // Another entity may hold the name now: its registration stays.
     auto it = _entityNames.find(e._name);
-    if (it != _entityNames.end() && it->second == &e) _entityNames.erase(it);
+    if (it == _entityNames.end() || it->second != &e) return;
+    if (_spareNames.size() < kSpareNames)
+        _spareNames.push_back(_entityNames.extract(it));
+    else
+        _entityNames.erase(it);
 }
 
 // ---- passes ----

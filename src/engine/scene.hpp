@@ -226,6 +226,10 @@ private:
     /// its base's name still pools apart from it.
     std::unordered_map<std::type_index, Entity*> _recycled;
     TextMap<Entity*> _entityNames;
+    /// Entries of names that left, kept for the next names to come: entities named and
+    /// churned every frame then cost no allocation. At most kSpareNames.
+    std::vector<TextMap<Entity*>::node_type> _spareNames;
+    static constexpr std::size_t kSpareNames = 256;
 };
 
 }  // namespace vantrel

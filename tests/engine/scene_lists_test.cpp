@@ -326,6 +326,26 @@ TEST_F(SceneLists, RenamingOrRemovingDropsOnlyTheEntitysOwnRegistration) {
     EXPECT_EQ(scene->getInstance("x"), b.get()) << "removing a must not unregister b";
 }
 
+TEST_F(SceneLists, NamesThatComeAndGoEveryFrameAreFoundByTheirOwnName) {
+    // Removed names' entries are reused for the next names: a long name and a short one
+    // trade places, and the old names must be gone.
+    std::vector<EntityPtr> in, out;
+    for (int i = 0; i < 300; ++i) {
+        auto e = make();
+        e->set_name(i % 2 ? std::string(40, 'a' + i % 26) + std::to_string(i) : std::to_string(i));
+        (i < 150 ? in : out).push_back(e);
+    }
+    for (auto& e : in) scene->add(e);
+    scene->updateLists();
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < in.size(); ++i) scene->remove(in[i]), scene->add(out[i]);
+        scene->updateLists();
+        std::swap(in, out);
+        for (auto& e : in) EXPECT_EQ(scene->getInstance(e->get_name()), e.get()) << e->get_name();
+        for (auto& e : out) EXPECT_EQ(scene->getInstance(e->get_name()), nullptr) << e->get_name();
+    }
+}
+
 TEST_F(SceneLists, ANameSetWhileQueuedIsRegisteredWhenTheAdditionApplies) {
     auto a = make();
     scene->add(a);
