@@ -12,6 +12,7 @@
 #include "platform/display/display_object_container.hpp"
 #include "platform/display/tilesheet.hpp"
 #include "platform/internal/pixel_rows.hpp"
+#include "platform/internal/sampled_rows.hpp"
 
 namespace platform {
 
@@ -167,15 +168,112 @@ pixman_fixed_t toFixed16(double v) { return static_cast<pixman_fixed_t>(std::nea
 /// centre, the pattern sampled through the 16.16 transform that cairo hands pixman.
 struct TurnedBitmap {
     std::int64_t px[4], py[4];  // the corners, 24.8
-    int x0, y0, x1, y1;         // the pixels the corners' box touches
+    int x0, y0, x1, y1;         // the pixels that may be written: empty when none
+    bool box;                   // upright: every pixel of [x0, x1) × [y0, y1)
     pixman_transform_t inverse; // (device pixel + offset) → bitmap
     int ox, oy;
 };
 
+/// A point in cairo's 24.8 fixed point.
+struct FixedPoint {
+    std::int64_t x, y;
+};
+
+/// x on the line p1 p2 at y, and y at x, as cairo computes them (the product divided,
+/// truncated toward zero).
+std::int64_t xForY(const FixedPoint& p1, const FixedPoint& p2, std::int64_t y) {
+    if (y == p1.y) return p1.x;
+    if (y == p2.y) return p2.x;
+    return p1.y == p2.y ? p1.x : p1.x + (y - p1.y) * (p2.x - p1.x) / (p2.y - p1.y);
+}
+std::int64_t yForX(const FixedPoint& p1, const FixedPoint& p2, std::int64_t x) {
+    if (x == p1.x) return p1.y;
+    if (x == p2.x) return p2.y;
+    return p1.x == p2.x ? p1.y : p1.y + (x - p1.x) * (p2.y - p1.y) / (p2.x - p1.x);
+}
+
+/// The extents of the rectangle's outline once cairo has cut it to a box: cairo takes
+/// the centre of its samples from them, so a bitmap crossing an edge of the target or
+/// of the clip is sampled about the middle of what is left, measured as cairo measures
+/// it (edge by edge, each part's x at its own top and bottom, rounded as cairo rounds).
+class ClippedExtents {
+public:
+    ClippedExtents(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) : _lim{{l, t}, {r, b}} {}
+
+    void addEdge(FixedPoint p1, FixedPoint p2) {
+        if (p1.y == p2.y) return;
+        if (p1.y > p2.y) std::swap(p1, p2);
+        if (p2.y <= _lim[0].y || p1.y >= _lim[1].y) return;
+        const FixedPoint& tl = _lim[0];
+        const FixedPoint& br = _lim[1];
+        const FixedPoint bl{tl.x, br.y}, tr{br.x, tl.y};
+        std::int64_t top = std::max(p1.y, tl.y), bot = std::min(p2.y, br.y);
+        const std::int64_t left = std::min(p1.x, p2.x), right = std::max(p1.x, p2.x);
+        if (tl.x <= left && right <= br.x) return add(p1, p2, top, bot);
+        if (right <= tl.x) return add(tl, bl, top, bot);
+        if (br.x <= left) return add(tr, br, top, bot);
+        // The part beyond each side becomes that side; the rest keeps the line.
+        if ((p1.x <= p2.x) == (p1.y <= p2.y)) {
+            std::int64_t ly = top, ry = bot;
+            if (left < tl.x) {
+                ly = yForX(p1, p2, tl.x);
+                if (xForY(p1, p2, ly) < tl.x) ++ly;
+            }
+            ly = std::min(ly, bot);
+            if (top < ly) add(tl, bl, top, ly), top = ly;
+            if (right > br.x) {
+                ry = yForX(p1, p2, br.x);
+                if (xForY(p1, p2, ry) > br.x) --ry;
+            }
+            ry = std::max(ry, top);
+            if (bot > ry) add(tr, br, ry, bot), bot = ry;
+        } else {
+            std::int64_t ry = top, ly = bot;
+            if (right > br.x) {
+                ry = yForX(p1, p2, br.x);
+                if (xForY(p1, p2, ry) > br.x) ++ry;
+            }
+            ry = std::min(ry, bot);
+            if (top < ry) add(tr, br, top, ry), top = ry;
+            if (left < tl.x) {
+                ly = yForX(p1, p2, tl.x);
+                if (xForY(p1, p2, ly) < tl.x) --ly;
+            }
+            ly = std::max(ly, top);
+            if (bot > ly) add(tl, bl, ly, bot), bot = ly;
+        }
+        if (top != bot) add(p1, p2, top, bot);
+    }
+
+    /// The pixels the extents touch, inside the box; false when nothing is left.
+    bool pixels(int& x0, int& y0, int& x1, int& y1) const {
+        if (_ext[0].x > _ext[1].x || _ext[0].y >= _ext[1].y) return false;
+        x0 = static_cast<int>(floorDiv(_ext[0].x, 256)), y0 = static_cast<int>(floorDiv(_ext[0].y, 256));
+        x1 = static_cast<int>(-floorDiv(-_ext[1].x, 256)), y1 = static_cast<int>(-floorDiv(-_ext[1].y, 256));
+        return x0 < x1 && y0 < y1;
+    }
+
+private:
+    void add(const FixedPoint& p1, const FixedPoint& p2, std::int64_t top, std::int64_t bot) {
+        _ext[0].y = std::min(_ext[0].y, top), _ext[1].y = std::max(_ext[1].y, bot);
+        // Each end widens the extents only when it lies outside them (as cairo checks).
+        if (p1.x < _ext[0].x || p1.x > _ext[1].x) widen(top == p1.y ? p1.x : xForY(p1, p2, top));
+        if (p2.x < _ext[0].x || p2.x > _ext[1].x) widen(bot == p2.y ? p2.x : xForY(p1, p2, bot));
+    }
+    void widen(std::int64_t x) { _ext[0].x = std::min(_ext[0].x, x), _ext[1].x = std::max(_ext[1].x, x); }
+
+    FixedPoint _lim[2];
+    FixedPoint _ext[2] = {{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()},
+                          {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()}};
+};
+
 /// False where cairo's result is not known to be reproduced: a corner out of range, an
-/// edge upright or nearly so (cairo rounds those on other paths), the box not wholly
-/// inside [cx0, cx1) × [cy0, cy1), or samples beyond pixman's 32-bit stepping.
-bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, int cx1, int cy1, TurnedBitmap& out) {
+/// edge nearly upright (cairo rounds those on other paths), an upright box cut by a clip
+/// of the caller's (`clipped`: cairo then samples about another centre, not worked out
+/// here), or samples beyond pixman's 32-bit stepping. Only [cx0, cx1) × [cy0, cy1) is
+/// written.
+bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, int cx1, int cy1, bool clipped,
+                      TurnedBitmap& out) {
     constexpr double kReach = 1 << 20;
     // cairo_rectangle: the first corner placed, the others reached by rounded steps.
     double x = 0, y = 0;
@@ -190,14 +288,52 @@ bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, i
         out.px[i + 1] = out.px[i] + toFixed8(dx), out.py[i + 1] = out.py[i] + toFixed8(dy);
     }
     std::int64_t l = out.px[0], t = out.py[0], r = l, b = t;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+        l = std::min(l, out.px[i]), t = std::min(t, out.py[i]), r = std::max(r, out.px[i]), b = std::max(b, out.py[i]);
+    // An upright outline is a box to cairo: its sides rounded to whole pixels (halves
+    // down), every pixel inside covered.
+    const bool across = out.py[0] == out.py[1] && out.px[1] == out.px[2] && out.py[2] == out.py[3] && out.px[3] == out.px[0];
+    const bool down = out.px[0] == out.px[1] && out.py[1] == out.py[2] && out.px[2] == out.px[3] && out.py[3] == out.py[0];
+    // (Only an exactly upright matrix: a quarter turn's leftover terms, too small for the
+    // outline, still move some of cairo's samples in ways not worked out here.)
+    out.box = (across || down) && ((m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0));
+    if (!out.box && (across || down)) return false;
+    if (out.box) {
+        const int bx0 = static_cast<int>(floorDiv(l + 127, 256)), by0 = static_cast<int>(floorDiv(t + 127, 256));
+        const int bx1 = static_cast<int>(floorDiv(r + 127, 256)), by1 = static_cast<int>(floorDiv(b + 127, 256));
+        out.x0 = std::max(cx0, bx0), out.y0 = std::max(cy0, by0), out.x1 = std::min(cx1, bx1), out.y1 = std::min(cy1, by1);
+        if (clipped && (out.x0 != bx0 || out.y0 != by0 || out.x1 != bx1 || out.y1 != by1)) return false;
+        if (out.x1 <= out.x0 || out.y1 <= out.y0) {
+            out.x1 = out.x0;
+            return true;
+        }
+    }
+    for (int i = 0; i < 4 && !out.box; ++i) {
         const std::int64_t dx = std::llabs(out.px[(i + 1) % 4] - out.px[i]), dy = std::llabs(out.py[(i + 1) % 4] - out.py[i]);
         if (dx == 0 || dy == 0 || dx > 64 * dy || dy > 64 * dx) return false;
-        l = std::min(l, out.px[i]), t = std::min(t, out.py[i]), r = std::max(r, out.px[i]), b = std::max(b, out.py[i]);
     }
-    out.x0 = static_cast<int>(floorDiv(l, 256)), out.y0 = static_cast<int>(floorDiv(t, 256));
-    out.x1 = static_cast<int>(-floorDiv(-r, 256)), out.y1 = static_cast<int>(-floorDiv(-b, 256));
-    if (out.x0 < cx0 || out.y0 < cy0 || out.x1 > cx1 || out.y1 > cy1) return false;
+    if (!out.box) {
+        out.x0 = static_cast<int>(floorDiv(l, 256)), out.y0 = static_cast<int>(floorDiv(t, 256));
+        out.x1 = static_cast<int>(-floorDiv(-r, 256)), out.y1 = static_cast<int>(-floorDiv(-b, 256));
+    }
+    if (!out.box && (out.x0 < cx0 || out.y0 < cy0 || out.x1 > cx1 || out.y1 > cy1)) {
+        // cairo cuts the outline to the box it may write and works from what is left.
+        const int lx0 = std::max(out.x0, cx0), ly0 = std::max(out.y0, cy0);
+        const int lx1 = std::min(out.x1, cx1), ly1 = std::min(out.y1, cy1);
+        out.x1 = out.x0;  // nothing, unless something is left
+        if (lx1 <= lx0 || ly1 <= ly0) return true;
+        ClippedExtents cut(std::int64_t{lx0} * 256, std::int64_t{ly0} * 256, std::int64_t{lx1} * 256,
+                           std::int64_t{ly1} * 256);
+        for (int i = 0; i < 4; ++i)
+            cut.addEdge({out.px[i], out.py[i]}, {out.px[(i + 1) % 4], out.py[(i + 1) % 4]});
+        int ex0, ey0, ex1, ey1;
+        if (!cut.pixels(ex0, ey0, ex1, ey1)) return true;
+        out.x0 = std::max(ex0, lx0), out.y0 = std::max(ey0, ly0), out.x1 = std::min(ex1, lx1), out.y1 = std::min(ey1, ly1);
+        if (out.x1 <= out.x0 || out.y1 <= out.y0) {
+            out.x1 = out.x0;
+            return true;
+        }
+    }
 
     // The pattern's matrix with a whole-pixel offset taken out to spare pixman's range,
     // chosen as cairo chooses it.
@@ -224,8 +360,11 @@ bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, i
     f[2][0] = f[2][1] = 0, f[2][2] = pixman_fixed_1;
     // Rounding the matrix moves samples far from the origin: the translation is nudged
     // until the centre of the box maps where the exact matrix maps it.
+    // (cairo leaves a matrix of unit scales alone: it rounds exactly.)
+    const bool unitScale = p.xy == 0 && p.yx == 0 ? std::fabs(p.xx) == 1 && std::fabs(p.yy) == 1
+                           : p.xx == 0 && p.yy == 0 && std::fabs(p.xy) == 1 && std::fabs(p.yx) == 1;
     cairo_matrix_t back = p;
-    if (cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) {
+    if (!unitScale && cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) {
         const double xc = out.x0 + (out.x1 - out.x0) / 2., yc = out.y0 + (out.y1 - out.y0) / 2.;
         for (int k = 0; k < 5; ++k) {
             pixman_vector_t v{{toFixed16(xc), toFixed16(yc), pixman_fixed_1}};
@@ -247,17 +386,37 @@ bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, i
     return true;
 }
 
+/// The first and last whole i (as [lo, hi)) with lo0 <= v + i·u <= hi0, within [lo, hi).
+void narrow(std::int64_t v, std::int64_t u, std::int64_t lo0, std::int64_t hi0, std::int64_t& lo, std::int64_t& hi) {
+    if (u == 0) {
+        if (v < lo0 || v > hi0) hi = lo;
+        return;
+    }
+    std::int64_t first, last;
+    if (u > 0) {
+        first = -floorDiv(-(lo0 - v), u);
+        last = floorDiv(hi0 - v, u);
+    } else {
+        first = -floorDiv(-(v - hi0), -u);
+        last = floorDiv(v - lo0, -u);
+    }
+    lo = std::max(lo, first);
+    hi = std::min(hi, last + 1);
+}
+
 /// An edge of the planned rectangle walked down its rows: x where it crosses each row's
 /// centre, stepped exactly (quotient and remainder) rather than divided per row.
 struct EdgeWalk {
     std::int64_t x = 0, rem = 0, step = 0, stepRem = 0, dy = 1;
     int r0 = 0, r1 = 0;  // the rows it crosses, [r0, r1)
 
-    EdgeWalk(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t half) {
+    /// Starting at row `first` at the earliest.
+    EdgeWalk(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t half, int first) {
         if (ya > yb) std::swap(xa, xb), std::swap(ya, yb);
         const std::int64_t dx = xb - xa;
+        if (yb == ya) return;  // level: crosses no row
         dy = yb - ya;
-        r0 = static_cast<int>((ya + half) >> 8), r1 = static_cast<int>((yb + half) >> 8);
+        r0 = std::max(first, static_cast<int>((ya + half) >> 8)), r1 = static_cast<int>((yb + half) >> 8);
         const std::int64_t num = (std::int64_t{r0} * 256 + half - ya) * dx;
         const std::int64_t q = floorDiv(num, dy);
         x = xa + q, rem = num - q * dy;
@@ -272,32 +431,52 @@ struct EdgeWalk {
 /// Composites the planned bitmap OVER the pixels, each texel multiplied by `factors`.
 void drawTurnedBitmap(const TurnedBitmap& t, const std::uint32_t* pixels, int w, int h, std::uint32_t* bits,
                       int rowPixels, std::uint32_t factors) {
+    if (t.x1 <= t.x0 || t.y1 <= t.y0) return;
     constexpr std::int64_t kHalf = 127;  // cairo's row centre and pixel rounding, in 1/256
-    EdgeWalk edges[4] = {{t.px[0], t.py[0], t.px[1], t.py[1], kHalf},
-                         {t.px[1], t.py[1], t.px[2], t.py[2], kHalf},
-                         {t.px[2], t.py[2], t.px[3], t.py[3], kHalf},
-                         {t.px[3], t.py[3], t.px[0], t.py[0], kHalf}};
+    EdgeWalk edges[4] = {{t.px[0], t.py[0], t.px[1], t.py[1], kHalf, t.y0},
+                         {t.px[1], t.py[1], t.px[2], t.py[2], kHalf, t.y0},
+                         {t.px[2], t.py[2], t.px[3], t.py[3], kHalf, t.y0},
+                         {t.px[3], t.py[3], t.px[0], t.py[0], kHalf, t.y0}};
     // The samples stay inside pixman's 32-bit range (checked at the box's corners).
-    const auto ux = static_cast<std::uint32_t>(t.inverse.matrix[0][0]), uy = static_cast<std::uint32_t>(t.inverse.matrix[1][0]);
+    const std::int64_t ux64 = t.inverse.matrix[0][0], uy64 = t.inverse.matrix[1][0];
+    const auto ux = static_cast<std::uint32_t>(ux64), uy = static_cast<std::uint32_t>(uy64);
     std::uint32_t samples[256];
     for (int row = t.y0; row < t.y1; ++row) {
-        std::int64_t left = std::numeric_limits<std::int64_t>::max(), right = std::numeric_limits<std::int64_t>::min();
-        for (EdgeWalk& e : edges)
-            if (row >= e.r0 && row < e.r1) {
-                left = std::min(left, e.x), right = std::max(right, e.x);
-                e.next();
-            }
-        if (right <= left) continue;
-        const int from = std::max(t.x0, static_cast<int>((left + kHalf) >> 8));
-        const int to = std::min(t.x1, static_cast<int>((right + kHalf) >> 8));
+        int from = t.x0, to = t.x1;
+        if (!t.box) {
+            std::int64_t left = std::numeric_limits<std::int64_t>::max(), right = std::numeric_limits<std::int64_t>::min();
+            for (EdgeWalk& e : edges)
+                if (row >= e.r0 && row < e.r1) {
+                    left = std::min(left, e.x), right = std::max(right, e.x);
+                    e.next();
+                }
+            if (right <= left) continue;
+            from = std::max(t.x0, static_cast<int>((left + kHalf) >> 8));
+            to = std::min(t.x1, static_cast<int>((right + kHalf) >> 8));
+        }
+        if (to <= from) continue;
         const auto [sx, sy] = sampleAt(t.inverse, from + t.ox, row + t.oy);
+        // The run whose samples all fall inside needs no padding.
+        std::int64_t lo = 0, hi = to - from;
+        narrow(sx, ux64, 1, std::int64_t{w} * pixman_fixed_1, lo, hi);
+        narrow(sy, uy64, 1, std::int64_t{h} * pixman_fixed_1, lo, hi);
+        if (hi < lo) hi = lo;
+        const int inFrom = from + static_cast<int>(lo), inTo = from + static_cast<int>(hi);
         auto x = static_cast<std::uint32_t>(sx), y = static_cast<std::uint32_t>(sy);
         std::uint32_t* out = bits + static_cast<std::ptrdiff_t>(row) * rowPixels;
         for (int i = from; i < to;) {
-            const int n = std::min(to - i, 256);
-            for (int k = 0; k < n; ++k, x += ux, y += uy)
-                samples[k] = pixels[std::clamp(nearestTexel(y), 0, h - 1) * w + std::clamp(nearestTexel(x), 0, w - 1)];
-            overTintedRow(samples, out + i, n, factors);
+            const int n = std::min({to - i, 256, i < inFrom ? inFrom - i : i < inTo ? inTo - i : to - i});
+            if (i >= inFrom && i < inTo)
+                gatherNearest(pixels, w, x, y, ux, uy, samples, n);
+            else
+                for (int k = 0; k < n; ++k)
+                    samples[k] = pixels[std::clamp(nearestTexel(y + k * uy), 0, h - 1) * w +
+                                        std::clamp(nearestTexel(x + k * ux), 0, w - 1)];
+            x += static_cast<std::uint32_t>(n) * ux, y += static_cast<std::uint32_t>(n) * uy;
+            if (factors == 0xFFFFFFFFu)
+                overRow(samples, out + i, n);
+            else
+                overTintedRow(samples, out + i, n, factors);
             i += n;
         }
     }
@@ -517,7 +696,7 @@ bool RenderContext::paintTurned(const BitmapData& bmp) const {
     PixelTarget t;
     cairo_matrix_t m;
     TurnedBitmap plan;
-    if (!plainTarget(t, m) || !planTurnedBitmap(m, bmp.width(), bmp.height(), t.x0, t.y0, t.x1, t.y1, plan))
+    if (!plainTarget(t, m) || !planTurnedBitmap(m, bmp.width(), bmp.height(), t.x0, t.y0, t.x1, t.y1, _hasClip, plan))
         return false;
     // The opacity cairo masks with: its 16-bit colour value, top byte.
     const double alpha = std::min(1.0, _alpha);
@@ -664,27 +843,6 @@ void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
     cairo_surface_mark_dirty(top.surface);
 }
 
-namespace {
-
-/// The first and last whole i (as [lo, hi)) with lo0 <= v + i·u <= hi0, within [lo, hi).
-void narrow(std::int64_t v, std::int64_t u, std::int64_t lo0, std::int64_t hi0, std::int64_t& lo, std::int64_t& hi) {
-    if (u == 0) {
-        if (v < lo0 || v > hi0) hi = lo;
-        return;
-    }
-    std::int64_t first, last;
-    if (u > 0) {
-        first = -floorDiv(-(lo0 - v), u);
-        last = floorDiv(hi0 - v, u);
-    } else {
-        first = -floorDiv(-(v - hi0), -u);
-        last = floorDiv(v - lo0, -u);
-    }
-    lo = std::max(lo, first);
-    hi = std::min(hi, last + 1);
-}
-
-}  // namespace
 
 bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& src, const TilePlacement& p,
                                     std::uint32_t factors) {
@@ -716,8 +874,7 @@ bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& s
         std::uint32_t* out = samples;
         auto x = static_cast<std::uint32_t>(vx + lo * ux), y = static_cast<std::uint32_t>(vy + lo * uy);
         const auto sx = static_cast<std::uint32_t>(ux), sy = static_cast<std::uint32_t>(uy);
-        const int stride = b.cache.rowPixels();
-        for (std::int64_t i = lo; i < hi; ++i, x += sx, y += sy) *out++ = pixels[nearestTexel(y) * stride + nearestTexel(x)];
+        gatherNearest(pixels, b.cache.rowPixels(), x, y, sx, sy, out, static_cast<int>(hi - lo));
         rowOp(samples, b.bits + static_cast<std::ptrdiff_t>(row) * b.rowPixels + p.x0 + lo,
               static_cast<int>(hi - lo), factors);
     }

@@ -13,6 +13,8 @@
 #include "platform/display/sprite.hpp"
 #include "platform/display/tilesheet.hpp"
 #include "platform/geom/color_transform.hpp"
+#include "platform/internal/pixel_rows.hpp"
+#include "platform/internal/sampled_rows.hpp"
 #include "support/pixel_probe.hpp"
 
 namespace {
@@ -189,6 +191,79 @@ TEST(BlitPaths, TurnedBitmapsMatchCairoOverManyPlacements) {
         SCOPED_TRACE(::testing::Message() << "case " << i);
         expectPixels(fast, std::vector<std::uint32_t>(ref.pixels(), ref.pixels() + 100 * 100));
     }
+}
+
+// Sprites crossing every edge of the target and of a clip: cairo cuts the outline to
+// what it may write and samples about the middle of what is left; upright boxes are
+// rounded to whole pixels. Turned, quarter turned, upright, flipped, unit and other scales,
+// with the wide and the plain gather.
+TEST(BlitPaths, TurnedBitmapsAcrossEveryEdgeMatchCairo) {
+    auto src = std::make_shared<BitmapData>(26, 37, true, 0);
+    paint(*src, 9);
+    const Rectangle clip(10.5, 8, 38, 34);
+    const bool wide = platform::useWideGather(true);
+    std::uint32_t seed = 7;
+    auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+    for (int i = 0; i < 1500; ++i) {
+        const int kind = next(4);
+        const double degrees = kind == 0   ? next(4) * 90
+                               : kind == 1 ? next(4) * 90 + (next(2) ? 0.01 : -0.01)
+                                           : next(3600) / 10.0;
+        auto scale = [&] { return (next(2) ? -1 : 1) * (next(3) == 0 ? 1 : 0.5 + next(150) / 100.0); };
+        const double sx = scale(), sy = scale();
+        const Turn t{"", degrees, sx, sy, next(8000) / 100.0 - 10, next(8000) / 100.0 - 10, next(4) ? 1 : next(256) / 255.0,
+                     next(2) == 1};
+        const platform::Matrix m = turnMatrix(t, *src);
+        platform::ColorTransform ct;
+        ct.alphaMultiplier = t.alpha;
+        BitmapData fast(60, 60, true, 0), ref(60, 60, true, 0);
+        paint(fast, 10);
+        paint(ref, 10);
+        platform::useWideGather(i % 2 == 0);
+        fast.draw(*src, &m, &ct, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
+        platform::setReferenceTilePath(true);
+        ref.draw(*src, &m, &ct, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
+        platform::setReferenceTilePath(false);
+        SCOPED_TRACE(::testing::Message() << "case " << i << ": " << degrees << " deg, scale " << sx << " x " << sy
+                                          << (t.clipped ? ", clipped" : ""));
+        expectPixels(fast, std::vector<std::uint32_t>(ref.pixels(), ref.pixels() + 60 * 60));
+    }
+    platform::useWideGather(wide);
+}
+
+TEST(BlitPaths, SampledRowsAgreeOnEveryPath) {
+    // The wide gather against the plain one, positions stepping every way (wrapping at the
+    // start of a row, as pixman's may); plain OVER against the untinted general row.
+    BitmapData src(23, 17, true, 0);
+    paint(src, 11);
+    std::uint32_t seed = 3;
+    auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+    const bool wide = platform::useWideGather(true);
+    for (int i = 0; i < 200; ++i) {
+        const int n = 1 + next(40);
+        // A walk that stays inside: from a point inside toward another.
+        const std::int64_t x0 = 1 + next(23 << 16), y0 = 1 + next(17 << 16), x1 = 1 + next(23 << 16), y1 = 1 + next(17 << 16);
+        const auto ux = static_cast<std::uint32_t>((x1 - x0) / n), uy = static_cast<std::uint32_t>((y1 - y0) / n);
+        std::uint32_t plain[40], fast[40];
+        platform::useWideGather(false);
+        platform::gatherNearest(src.pixels(), 23, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), ux, uy, plain, n);
+        platform::useWideGather(true);
+        platform::gatherNearest(src.pixels(), 23, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), ux, uy, fast, n);
+        for (int k = 0; k < n; ++k) ASSERT_EQ(fast[k], plain[k]) << "walk " << i << ", sample " << k;
+
+        // Rows of opaque, clear and translucent texels in runs and mixed.
+        std::uint32_t in[40], over[40], general[40];
+        for (int k = 0; k < n; ++k) {
+            const int run = (k / 5 + i) % 3;
+            const std::uint32_t v = src.pixels()[next(23 * 17)];
+            in[k] = run == 0 ? v | 0xFF000000u : run == 1 ? 0 : v;
+            over[k] = general[k] = platform::premultiply(static_cast<std::uint32_t>(next(1 << 30)) * 5u);
+        }
+        platform::overRow(in, over, n);
+        platform::overTintedRow(in, general, n, 0xFFFFFFFFu);
+        for (int k = 0; k < n; ++k) ASSERT_EQ(over[k], general[k]) << "row " << i << ", pixel " << k;
+    }
+    platform::useWideGather(wide);
 }
 
 }  // namespace
