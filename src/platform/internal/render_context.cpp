@@ -268,12 +268,9 @@ private:
 };
 
 /// False where cairo's result is not known to be reproduced: a corner out of range, an
-/// edge nearly upright (cairo rounds those on other paths), an upright box cut by a clip
-/// of the caller's (`clipped`: cairo then samples about another centre, not worked out
-/// here), or samples beyond pixman's 32-bit stepping. Only [cx0, cx1) × [cy0, cy1) is
-/// written.
-bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, int cx1, int cy1, bool clipped,
-                      TurnedBitmap& out) {
+/// edge nearly upright but not quite (cairo rounds those on other paths), or samples
+/// beyond pixman's 32-bit stepping. Only [cx0, cx1) × [cy0, cy1) is written.
+bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, int cx1, int cy1, TurnedBitmap& out) {
     constexpr double kReach = 1 << 20;
     // cairo_rectangle: the first corner placed, the others reached by rounded steps.
     double x = 0, y = 0;
@@ -294,15 +291,12 @@ bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, i
     // down), every pixel inside covered.
     const bool across = out.py[0] == out.py[1] && out.px[1] == out.px[2] && out.py[2] == out.py[3] && out.px[3] == out.px[0];
     const bool down = out.px[0] == out.px[1] && out.py[1] == out.py[2] && out.px[2] == out.px[3] && out.py[3] == out.py[0];
-    // (Only an exactly upright matrix: a quarter turn's leftover terms, too small for the
-    // outline, still move some of cairo's samples in ways not worked out here.)
-    out.box = (across || down) && ((m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0));
-    if (!out.box && (across || down)) return false;
+    out.box = across || down;
     if (out.box) {
-        const int bx0 = static_cast<int>(floorDiv(l + 127, 256)), by0 = static_cast<int>(floorDiv(t + 127, 256));
-        const int bx1 = static_cast<int>(floorDiv(r + 127, 256)), by1 = static_cast<int>(floorDiv(b + 127, 256));
-        out.x0 = std::max(cx0, bx0), out.y0 = std::max(cy0, by0), out.x1 = std::min(cx1, bx1), out.y1 = std::min(cy1, by1);
-        if (clipped && (out.x0 != bx0 || out.y0 != by0 || out.x1 != bx1 || out.y1 != by1)) return false;
+        out.x0 = std::max(cx0, static_cast<int>(floorDiv(l + 127, 256)));
+        out.y0 = std::max(cy0, static_cast<int>(floorDiv(t + 127, 256)));
+        out.x1 = std::min(cx1, static_cast<int>(floorDiv(r + 127, 256)));
+        out.y1 = std::min(cy1, static_cast<int>(floorDiv(b + 127, 256)));
         if (out.x1 <= out.x0 || out.y1 <= out.y0) {
             out.x1 = out.x0;
             return true;
@@ -360,9 +354,12 @@ bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, i
     f[2][0] = f[2][1] = 0, f[2][2] = pixman_fixed_1;
     // Rounding the matrix moves samples far from the origin: the translation is nudged
     // until the centre of the box maps where the exact matrix maps it.
-    // (cairo leaves a matrix of unit scales alone: it rounds exactly.)
-    const bool unitScale = p.xy == 0 && p.yx == 0 ? std::fabs(p.xx) == 1 && std::fabs(p.yy) == 1
-                           : p.xx == 0 && p.yy == 0 && std::fabs(p.xy) == 1 && std::fabs(p.yx) == 1;
+    // cairo leaves alone a matrix whose determinant is ±1 and whose axes are square to
+    // within one 24.8 step.
+    constexpr double kStep = 1.0 / 256;
+    const double det = p.xx * p.yy - p.yx * p.xy;
+    const bool unitScale = std::fabs(det * det - 1.0) < kStep && ((std::fabs(p.xy) < kStep && std::fabs(p.yx) < kStep) ||
+                                                                 (std::fabs(p.xx) < kStep && std::fabs(p.yy) < kStep));
     cairo_matrix_t back = p;
     if (!unitScale && cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) {
         const double xc = out.x0 + (out.x1 - out.x0) / 2., yc = out.y0 + (out.y1 - out.y0) / 2.;
@@ -696,7 +693,7 @@ bool RenderContext::paintTurned(const BitmapData& bmp) const {
     PixelTarget t;
     cairo_matrix_t m;
     TurnedBitmap plan;
-    if (!plainTarget(t, m) || !planTurnedBitmap(m, bmp.width(), bmp.height(), t.x0, t.y0, t.x1, t.y1, _hasClip, plan))
+    if (!plainTarget(t, m) || !planTurnedBitmap(m, bmp.width(), bmp.height(), t.x0, t.y0, t.x1, t.y1, plan))
         return false;
     // The opacity cairo masks with: its 16-bit colour value, top byte.
     const double alpha = std::min(1.0, _alpha);

@@ -231,6 +231,30 @@ TEST(BlitPaths, TurnedBitmapsAcrossEveryEdgeMatchCairo) {
     platform::useWideGather(wide);
 }
 
+TEST(BlitPaths, UprightBoxesOfUnitAreaMatchCairo) {
+    // Scales whose product is within a step of 1 leave cairo's rounded matrix uncorrected:
+    // a quarter or half turn of them samples some row or column a texel away otherwise.
+    auto src = std::make_shared<BitmapData>(26, 37, true, 0);
+    paint(*src, 12);
+    const Turn turns[] = {{"half turn", 180, -1.04, 0.96, 14.19, 20.98, 1},
+                          {"quarter turn", 90, -0.53, 1.89, 66.79, 54.73, 1},
+                          {"quarter turn, at an edge", 90, 0.78, 1.28, 6.28, 53.28, 1},
+                          {"half turn, clipped", 180, -0.73, -1.37, 24.26, -4.5, 1, true}};
+    const Rectangle clip(10.5, 8, 38, 34);
+    for (const Turn& t : turns) {
+        const platform::Matrix m = turnMatrix(t, *src);
+        BitmapData fast(60, 60, true, 0), ref(60, 60, true, 0);
+        paint(fast, 13);
+        paint(ref, 13);
+        fast.draw(*src, &m, nullptr, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
+        platform::setReferenceTilePath(true);
+        ref.draw(*src, &m, nullptr, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
+        platform::setReferenceTilePath(false);
+        SCOPED_TRACE(t.name);
+        expectPixels(fast, std::vector<std::uint32_t>(ref.pixels(), ref.pixels() + 60 * 60));
+    }
+}
+
 TEST(BlitPaths, SampledRowsAgreeOnEveryPath) {
     // The wide gather against the plain one, positions stepping every way (wrapping at the
     // start of a row, as pixman's may); plain OVER against the untinted general row.
