@@ -383,23 +383,75 @@ bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, i
     return true;
 }
 
-/// The first and last whole i (as [lo, hi)) with lo0 <= v + i·u <= hi0, within [lo, hi).
-void narrow(std::int64_t v, std::int64_t u, std::int64_t lo0, std::int64_t hi0, std::int64_t& lo, std::int64_t& hi) {
-    if (u == 0) {
-        if (v < lo0 || v > hi0) hi = lo;
-        return;
+/// floor((a + k·c) / d) for k = 0, 1, 2, … (d > 0), stepped by quotient and remainder.
+struct FloorWalk {
+    std::int64_t q = 0, r = 0, dq = 0, dr = 0, d = 1;
+    FloorWalk() = default;
+    FloorWalk(std::int64_t a, std::int64_t c, std::int64_t div) : d(div) {
+        q = floorDiv(a, d), r = a - q * d;
+        dq = floorDiv(c, d), dr = c - dq * d;
     }
-    std::int64_t first, last;
-    if (u > 0) {
-        first = -floorDiv(-(lo0 - v), u);
-        last = floorDiv(hi0 - v, u);
-    } else {
-        first = -floorDiv(-(v - hi0), -u);
-        last = floorDiv(v - lo0, -u);
+    void next() {
+        q += dq, r += dr;
+        if (r >= d) r -= d, ++q;
     }
-    lo = std::max(lo, first);
-    hi = std::min(hi, last + 1);
-}
+};
+
+/// One coordinate of pixman's samples walked down the rows of a box: at each row's first
+/// pixel v, stepping u along the row and c down a column; the pixels [first, last] along
+/// the row whose samples lie in [lo0, hi0], found without dividing per row.
+class SampleRange {
+public:
+    SampleRange(std::int64_t v, std::int64_t u, std::int64_t c, std::int64_t lo0, std::int64_t hi0)
+        : _v(v), _u(u), _c(c), _lo0(lo0), _hi0(hi0) {
+        // first = ⌈(lo0 − v) / u⌉ and last = ⌊(hi0 − v) / u⌋, or mirrored for u < 0.
+        if (u > 0) _first = FloorWalk(v - lo0, c, u), _last = FloorWalk(hi0 - v, -c, u);
+        if (u < 0) _first = FloorWalk(hi0 - v, -c, -u), _last = FloorWalk(v - lo0, c, -u);
+    }
+    std::int64_t value() const { return _v; }
+    /// Narrows [lo, hi) to the pixels of this row inside.
+    void narrow(std::int64_t& lo, std::int64_t& hi) const {
+        if (_u == 0) {
+            if (_v < _lo0 || _v > _hi0) hi = lo;
+            return;
+        }
+        lo = std::max(lo, -_first.q), hi = std::min(hi, _last.q + 1);
+    }
+    void next() {
+        _v += _c;
+        _first.next(), _last.next();
+    }
+
+private:
+    std::int64_t _v, _u, _c, _lo0, _hi0;
+    FloorWalk _first, _last;
+};
+
+/// pixman's samples at the first pixel (x0) of each row from y0 down, through `inverse`
+/// offset by (ox, oy), and the run of each row whose samples lie inside a w × h image.
+class SampleRows {
+public:
+    SampleRows(const pixman_transform_t& inverse, int x0, int y0, int ox, int oy, int w, int h)
+        : _x(start(inverse, x0 + ox, y0 + oy, 0), inverse.matrix[0][0], inverse.matrix[0][1], 1,
+             std::int64_t{w} * pixman_fixed_1),
+          _y(start(inverse, x0 + ox, y0 + oy, 1), inverse.matrix[1][0], inverse.matrix[1][1], 1,
+             std::int64_t{h} * pixman_fixed_1) {}
+    std::int64_t x() const { return _x.value(); }
+    std::int64_t y() const { return _y.value(); }
+    /// The pixels from x0 whose samples lie inside, within [lo, hi).
+    void inside(std::int64_t& lo, std::int64_t& hi) const {
+        _x.narrow(lo, hi);
+        _y.narrow(lo, hi);
+    }
+    void next() { _x.next(), _y.next(); }
+
+private:
+    static std::int64_t start(const pixman_transform_t& t, int x, int y, int axis) {
+        const auto [sx, sy] = sampleAt(t, x, y);
+        return axis == 0 ? sx : sy;
+    }
+    SampleRange _x, _y;
+};
 
 /// An edge of the planned rectangle walked down its rows: x where it crosses each row's
 /// centre, stepped exactly (quotient and remainder) rather than divided per row.
@@ -438,7 +490,8 @@ void drawTurnedBitmap(const TurnedBitmap& t, const std::uint32_t* pixels, int w,
     const std::int64_t ux64 = t.inverse.matrix[0][0], uy64 = t.inverse.matrix[1][0];
     const auto ux = static_cast<std::uint32_t>(ux64), uy = static_cast<std::uint32_t>(uy64);
     std::uint32_t samples[256];
-    for (int row = t.y0; row < t.y1; ++row) {
+    SampleRows walk(t.inverse, t.x0, t.y0, t.ox, t.oy, w, h);
+    for (int row = t.y0; row < t.y1; ++row, walk.next()) {
         int from = t.x0, to = t.x1;
         if (!t.box) {
             std::int64_t left = std::numeric_limits<std::int64_t>::max(), right = std::numeric_limits<std::int64_t>::min();
@@ -452,14 +505,13 @@ void drawTurnedBitmap(const TurnedBitmap& t, const std::uint32_t* pixels, int w,
             to = std::min(t.x1, static_cast<int>((right + kHalf) >> 8));
         }
         if (to <= from) continue;
-        const auto [sx, sy] = sampleAt(t.inverse, from + t.ox, row + t.oy);
         // The run whose samples all fall inside needs no padding.
-        std::int64_t lo = 0, hi = to - from;
-        narrow(sx, ux64, 1, std::int64_t{w} * pixman_fixed_1, lo, hi);
-        narrow(sy, uy64, 1, std::int64_t{h} * pixman_fixed_1, lo, hi);
+        std::int64_t lo = from - t.x0, hi = to - t.x0;
+        walk.inside(lo, hi);
         if (hi < lo) hi = lo;
-        const int inFrom = from + static_cast<int>(lo), inTo = from + static_cast<int>(hi);
-        auto x = static_cast<std::uint32_t>(sx), y = static_cast<std::uint32_t>(sy);
+        const int inFrom = t.x0 + static_cast<int>(lo), inTo = t.x0 + static_cast<int>(hi);
+        auto x = static_cast<std::uint32_t>(walk.x() + (from - t.x0) * ux64);
+        auto y = static_cast<std::uint32_t>(walk.y() + (from - t.x0) * uy64);
         std::uint32_t* out = bits + static_cast<std::ptrdiff_t>(row) * rowPixels;
         for (int i = from; i < to;) {
             const int n = std::min({to - i, 256, i < inFrom ? inFrom - i : i < inTo ? inTo - i : to - i});
@@ -860,18 +912,16 @@ bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& s
     const auto rowOp = b.op == PIXMAN_OP_OVER ? overTintedRow : addTintedRow;
     const std::uint32_t* pixels = b.cache.pixels() + static_cast<std::ptrdiff_t>(src.y0) * b.cache.rowPixels() + src.x0;
     const std::int64_t ux = m[0][0], uy = m[1][0];
-    for (int row = p.y0; row < p.y1; ++row) {
-        const auto [vx, vy] = at(row, p.x0);
+    SampleRows walk(p.inverse, p.x0, p.y0, 0, 0, tw, th);
+    for (int row = p.y0; row < p.y1; ++row, walk.next()) {
         // The pixels whose samples fall inside: x in [1, tw·1.0], y in [1, th·1.0].
         std::int64_t lo = 0, hi = w;
-        narrow(vx, ux, 1, std::int64_t{tw} * pixman_fixed_1, lo, hi);
-        narrow(vy, uy, 1, std::int64_t{th} * pixman_fixed_1, lo, hi);
+        walk.inside(lo, hi);
         if (hi <= lo) continue;
         // Inside the tile every sample fits 32 bits.
-        std::uint32_t* out = samples;
-        auto x = static_cast<std::uint32_t>(vx + lo * ux), y = static_cast<std::uint32_t>(vy + lo * uy);
-        const auto sx = static_cast<std::uint32_t>(ux), sy = static_cast<std::uint32_t>(uy);
-        gatherNearest(pixels, b.cache.rowPixels(), x, y, sx, sy, out, static_cast<int>(hi - lo));
+        const auto x = static_cast<std::uint32_t>(walk.x() + lo * ux), y = static_cast<std::uint32_t>(walk.y() + lo * uy);
+        gatherNearest(pixels, b.cache.rowPixels(), x, y, static_cast<std::uint32_t>(ux), static_cast<std::uint32_t>(uy),
+                      samples, static_cast<int>(hi - lo));
         rowOp(samples, b.bits + static_cast<std::ptrdiff_t>(row) * b.rowPixels + p.x0 + lo,
               static_cast<int>(hi - lo), factors);
     }

@@ -76,28 +76,32 @@ void gatherNearest(const std::uint32_t* pixels, int stride, std::uint32_t x, std
 }
 
 void overRow(const std::uint32_t* in, std::uint32_t* dst, int n) {
-    // Whole blocks of four: opaque ones copied, clear ones skipped, the rest gathered into
-    // runs for the general row.
-    int mixed = 0, i = 0;
-    auto flush = [&] {
-        if (i > mixed) overTintedRow(in + mixed, dst + mixed, i - mixed, 0xFFFFFFFFu);
-    };
+    int i = 0;
 #if defined(__SSE2__)
+    // Four at a time: clear texels leave the row, opaque ones replace it, the rest blend
+    // with pixman's rounding (d·(255 − α) / 255, then a saturating add).
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(0x00FF), half = _mm_set1_epi16(0x0080), spread = _mm_set1_epi16(0x0101);
+    auto scale = [&](__m128i d, __m128i s) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i t = _mm_adds_epu16(_mm_mullo_epi16(d, _mm_xor_si128(a, full)), half);
+        return _mm_mulhi_epu16(t, spread);
+    };
     for (; i + 4 <= n; i += 4) {
         __m128i s;
         std::memcpy(&s, in + i, sizeof s);
-        const __m128i a = _mm_and_si128(s, alpha);
-        const bool opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF;
-        const bool clear = _mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF;
-        if (!opaque && !clear) continue;
-        flush();
-        if (opaque) std::memcpy(dst + i, &s, sizeof s);
-        mixed = i + 4;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha)) != 0xFFFF) {
+            __m128i d;
+            std::memcpy(&d, dst + i, sizeof d);
+            const __m128i lo = scale(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
+            const __m128i hi = scale(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+            s = _mm_adds_epu8(s, _mm_packus_epi16(lo, hi));
+        }
+        std::memcpy(dst + i, &s, sizeof s);
     }
 #endif
-    i = n;
-    flush();
+    if (i < n) overTintedRow(in + i, dst + i, n - i, 0xFFFFFFFFu);
 }
 
 }  // namespace platform
