@@ -392,8 +392,10 @@ struct FloorWalk {
         dq = floorDiv(c, d), dr = c - dq * d;
     }
     void next() {
-        q += dq, r += dr;
-        if (r >= d) r -= d, ++q;
+        // Without a branch: the carry is as likely as not.
+        r += dr;
+        const std::int64_t carry = r >= d;
+        q += dq + carry, r -= carry * d;
     }
 };
 
@@ -472,8 +474,9 @@ struct EdgeWalk {
         step = floorDiv(256 * dx, dy), stepRem = 256 * dx - step * dy;
     }
     void next() {
-        x += step, rem += stepRem;
-        if (rem >= dy) rem -= dy, ++x;
+        rem += stepRem;
+        const std::int64_t carry = rem >= dy;
+        x += step + carry, rem -= carry * dy;
     }
 };
 
@@ -515,17 +518,16 @@ void drawTurnedBitmap(const TurnedBitmap& t, const std::uint32_t* pixels, int w,
         std::uint32_t* out = bits + static_cast<std::ptrdiff_t>(row) * rowPixels;
         for (int i = from; i < to;) {
             const int n = std::min({to - i, 256, i < inFrom ? inFrom - i : i < inTo ? inTo - i : to - i});
-            if (i >= inFrom && i < inTo)
-                gatherNearest(pixels, w, x, y, ux, uy, samples, n);
-            else
+            if (i >= inFrom && i < inTo) {
+                compositeNearest(pixels, w, x, y, ux, uy, out + i, n, factors, false, samples);
+            } else {
+                // Padded: the nearest texel of the edge.
                 for (int k = 0; k < n; ++k)
                     samples[k] = pixels[std::clamp(nearestTexel(y + k * uy), 0, h - 1) * w +
                                         std::clamp(nearestTexel(x + k * ux), 0, w - 1)];
-            x += static_cast<std::uint32_t>(n) * ux, y += static_cast<std::uint32_t>(n) * uy;
-            if (factors == 0xFFFFFFFFu)
-                overRow(samples, out + i, n);
-            else
                 overTintedRow(samples, out + i, n, factors);
+            }
+            x += static_cast<std::uint32_t>(n) * ux, y += static_cast<std::uint32_t>(n) * uy;
             i += n;
         }
     }
@@ -909,7 +911,6 @@ bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& s
             if (std::max(std::llabs(sx), std::llabs(sy)) > kSampleRange) return false;
         }
     std::uint32_t* samples = b.cache.row(static_cast<std::size_t>(w));
-    const auto rowOp = b.op == PIXMAN_OP_OVER ? overTintedRow : addTintedRow;
     const std::uint32_t* pixels = b.cache.pixels() + static_cast<std::ptrdiff_t>(src.y0) * b.cache.rowPixels() + src.x0;
     const std::int64_t ux = m[0][0], uy = m[1][0];
     SampleRows walk(p.inverse, p.x0, p.y0, 0, 0, tw, th);
@@ -920,10 +921,9 @@ bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& s
         if (hi <= lo) continue;
         // Inside the tile every sample fits 32 bits.
         const auto x = static_cast<std::uint32_t>(walk.x() + lo * ux), y = static_cast<std::uint32_t>(walk.y() + lo * uy);
-        gatherNearest(pixels, b.cache.rowPixels(), x, y, static_cast<std::uint32_t>(ux), static_cast<std::uint32_t>(uy),
-                      samples, static_cast<int>(hi - lo));
-        rowOp(samples, b.bits + static_cast<std::ptrdiff_t>(row) * b.rowPixels + p.x0 + lo,
-              static_cast<int>(hi - lo), factors);
+        compositeNearest(pixels, b.cache.rowPixels(), x, y, static_cast<std::uint32_t>(ux), static_cast<std::uint32_t>(uy),
+                         b.bits + static_cast<std::ptrdiff_t>(row) * b.rowPixels + p.x0 + lo, static_cast<int>(hi - lo),
+                         factors, b.op == PIXMAN_OP_ADD, samples);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -256,24 +257,35 @@ TEST(BlitPaths, UprightBoxesOfUnitAreaMatchCairo) {
 }
 
 TEST(BlitPaths, SampledRowsAgreeOnEveryPath) {
-    // The wide gather against the plain one, positions stepping every way (wrapping at the
-    // start of a row, as pixman's may); plain OVER against the untinted general row.
+    // The one-pass AVX2 rows and the plain ones against texels gathered by hand and the
+    // general tinted rows: walks stepping every way (wrapping in 32 bits as pixman's
+    // steps may), OVER and ADD, tinted and not; plain OVER against the untinted row.
     BitmapData src(23, 17, true, 0);
     paint(src, 11);
     std::uint32_t seed = 3;
     auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
     const bool wide = platform::useWideGather(true);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 300; ++i) {
         const int n = 1 + next(40);
         // A walk that stays inside: from a point inside toward another.
         const std::int64_t x0 = 1 + next(23 << 16), y0 = 1 + next(17 << 16), x1 = 1 + next(23 << 16), y1 = 1 + next(17 << 16);
+        const auto x = static_cast<std::uint32_t>(x0), y = static_cast<std::uint32_t>(y0);
         const auto ux = static_cast<std::uint32_t>((x1 - x0) / n), uy = static_cast<std::uint32_t>((y1 - y0) / n);
-        std::uint32_t plain[40], fast[40];
-        platform::useWideGather(false);
-        platform::gatherNearest(src.pixels(), 23, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), ux, uy, plain, n);
-        platform::useWideGather(true);
-        platform::gatherNearest(src.pixels(), 23, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), ux, uy, fast, n);
-        for (int k = 0; k < n; ++k) ASSERT_EQ(fast[k], plain[k]) << "walk " << i << ", sample " << k;
+        const bool add = i % 3 == 0;
+        const std::uint32_t factors = i % 4 == 0 ? 0xFFFFFFFFu : platform::premultiply(static_cast<std::uint32_t>(next(1 << 30)) * 7u);
+        std::uint32_t texels[40], ground[40], want[40], got[40], scratch[40];
+        for (int k = 0; k < n; ++k) {
+            auto texel = [](std::uint32_t v) { return (static_cast<std::int32_t>(v) - 1) >> 16; };
+            texels[k] = src.pixels()[texel(y + k * uy) * 23 + texel(x + k * ux)];
+            ground[k] = want[k] = platform::premultiply(static_cast<std::uint32_t>(next(1 << 30)) * 5u);
+        }
+        (add ? platform::addTintedRow : platform::overTintedRow)(texels, want, n, factors);
+        for (bool on : {false, true}) {
+            platform::useWideGather(on);
+            std::copy(ground, ground + n, got);
+            platform::compositeNearest(src.pixels(), 23, x, y, ux, uy, got, n, factors, add, scratch);
+            for (int k = 0; k < n; ++k) ASSERT_EQ(got[k], want[k]) << "walk " << i << ", sample " << k << (on ? ", wide" : "");
+        }
 
         // Rows of opaque, clear and translucent texels in runs and mixed.
         std::uint32_t in[40], over[40], general[40];
@@ -281,7 +293,7 @@ TEST(BlitPaths, SampledRowsAgreeOnEveryPath) {
             const int run = (k / 5 + i) % 3;
             const std::uint32_t v = src.pixels()[next(23 * 17)];
             in[k] = run == 0 ? v | 0xFF000000u : run == 1 ? 0 : v;
-            over[k] = general[k] = platform::premultiply(static_cast<std::uint32_t>(next(1 << 30)) * 5u);
+            over[k] = general[k] = ground[k];
         }
         platform::overRow(in, over, n);
         platform::overTintedRow(in, general, n, 0xFFFFFFFFu);
