@@ -41,39 +41,34 @@ __attribute__((target("avx2"))) inline __m256i keep(__m256i t, __m256i full) {
 template <bool Add>
 __attribute__((target("avx2"))) void compositeAvx2(const std::uint32_t* pixels, int stride, std::uint32_t x,
                                                    std::uint32_t y, std::uint32_t ux, std::uint32_t uy,
-                                                   std::uint32_t* dst, int n, std::uint32_t factors,
-                                                   std::uint32_t* scratch) {
-    int i = 0;
-    if (n >= 8) {
-        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i stepX = _mm256_set1_epi32(static_cast<int>(ux)), stepY = _mm256_set1_epi32(static_cast<int>(uy));
-        __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), _mm256_mullo_epi32(lanes, stepX));
-        __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(y)), _mm256_mullo_epi32(lanes, stepY));
-        const __m256i stepX8 = _mm256_slli_epi32(stepX, 3), stepY8 = _mm256_slli_epi32(stepY, 3);
-        const __m256i one = _mm256_set1_epi32(1), rowStep = _mm256_set1_epi32(stride), zero = _mm256_setzero_si256();
-        const __m256i f = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(factors)), zero);
-        const __m256i full = _mm256_set1_epi16(0x00FF);
-        for (; i + 8 <= n; i += 8) {
-            const __m256i tx = _mm256_srai_epi32(_mm256_sub_epi32(vx, one), 16);
-            const __m256i ty = _mm256_srai_epi32(_mm256_sub_epi32(vy, one), 16);
-            const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(ty, rowStep), tx);
-            const __m256i s = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels), at, 4);
-            vx = _mm256_add_epi32(vx, stepX8), vy = _mm256_add_epi32(vy, stepY8);
-            if (_mm256_testz_si256(s, s)) continue;  // clear texels leave dst
-            const __m256i tlo = mul255(_mm256_unpacklo_epi8(s, zero), f), thi = mul255(_mm256_unpackhi_epi8(s, zero), f);
-            __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-            if constexpr (!Add) {
-                const __m256i dlo = mul255(_mm256_unpacklo_epi8(d, zero), keep(tlo, full));
-                const __m256i dhi = mul255(_mm256_unpackhi_epi8(d, zero), keep(thi, full));
-                d = _mm256_packus_epi16(dlo, dhi);
-            }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(_mm256_packus_epi16(tlo, thi), d));
+                                                   std::uint32_t* dst, int n, std::uint32_t factors) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepX = _mm256_set1_epi32(static_cast<int>(ux)), stepY = _mm256_set1_epi32(static_cast<int>(uy));
+    __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), _mm256_mullo_epi32(lanes, stepX));
+    __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(y)), _mm256_mullo_epi32(lanes, stepY));
+    const __m256i stepX8 = _mm256_slli_epi32(stepX, 3), stepY8 = _mm256_slli_epi32(stepY, 3);
+    const __m256i one = _mm256_set1_epi32(1), rowStep = _mm256_set1_epi32(stride), zero = _mm256_setzero_si256();
+    const __m256i f = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(factors)), zero);
+    const __m256i full = _mm256_set1_epi16(0x00FF);
+    for (int i = 0; i < n; i += 8) {
+        // The last few lanes of a row are masked off: neither read nor written.
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+        const __m256i tx = _mm256_srai_epi32(_mm256_sub_epi32(vx, one), 16);
+        const __m256i ty = _mm256_srai_epi32(_mm256_sub_epi32(vy, one), 16);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(ty, rowStep), tx);
+        const __m256i s = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(pixels), at, live, 4);
+        vx = _mm256_add_epi32(vx, stepX8), vy = _mm256_add_epi32(vy, stepY8);
+        if (_mm256_testz_si256(s, s)) continue;  // clear texels leave dst
+        int* out = reinterpret_cast<int*>(dst + i);
+        const __m256i tlo = mul255(_mm256_unpacklo_epi8(s, zero), f), thi = mul255(_mm256_unpackhi_epi8(s, zero), f);
+        __m256i d = _mm256_maskload_epi32(out, live);
+        if constexpr (!Add) {
+            const __m256i dlo = mul255(_mm256_unpacklo_epi8(d, zero), keep(tlo, full));
+            const __m256i dhi = mul255(_mm256_unpackhi_epi8(d, zero), keep(thi, full));
+            d = _mm256_packus_epi16(dlo, dhi);
         }
+        _mm256_maskstore_epi32(out, live, _mm256_adds_epu8(_mm256_packus_epi16(tlo, thi), d));
     }
-    if (i == n) return;
-    gatherScalar(pixels, stride, x + static_cast<std::uint32_t>(i) * ux, y + static_cast<std::uint32_t>(i) * uy, ux,
-                 uy, scratch, n - i);
-    (Add ? addTintedRow : overTintedRow)(scratch, dst + i, n - i, factors);
 }
 
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
@@ -98,8 +93,7 @@ void compositeNearest(const std::uint32_t* pixels, int stride, std::uint32_t x, 
                       std::uint32_t uy, std::uint32_t* dst, int n, std::uint32_t factors, bool add,
                       std::uint32_t* scratch) {
 #if defined(VANTREL_WIDE_GATHER)
-    if (wide) return (add ? compositeAvx2<true> : compositeAvx2<false>)(pixels, stride, x, y, ux, uy, dst, n, factors,
-                                                                        scratch);
+    if (wide) return (add ? compositeAvx2<true> : compositeAvx2<false>)(pixels, stride, x, y, ux, uy, dst, n, factors);
 #endif
     gatherScalar(pixels, stride, x, y, ux, uy, scratch, n);
     if (add)
