@@ -113,6 +113,22 @@ platform::Matrix turnMatrix(const Turn& t, const BitmapData& src) {
     return m;
 }
 
+/// The bitmap drawn through `t` over a size × size ground painted with `seed`, by the
+/// row-by-row path and by cairo: the same bytes.
+void expectCairosBytes(const BitmapData& src, const Turn& t, int size, std::uint32_t seed, const Rectangle& clip) {
+    const platform::Matrix m = turnMatrix(t, src);
+    platform::ColorTransform ct;
+    ct.alphaMultiplier = t.alpha;
+    BitmapData fast(size, size, true, 0), ref(size, size, true, 0);
+    paint(fast, seed);
+    paint(ref, seed);
+    fast.draw(src, &m, &ct, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
+    platform::setReferenceTilePath(true);
+    ref.draw(src, &m, &ct, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
+    platform::setReferenceTilePath(false);
+    expectPixels(fast, std::vector<std::uint32_t>(ref.pixels(), ref.pixels() + size * size));
+}
+
 TEST(BlitPaths, TurnedBitmapsWithoutSmoothingMatchCairo) {
     // 60 × 50 target, a 13 × 9 bitmap: fully inside, across every edge of the target and of
     // a clip, flipped each way, scaled up and down, nearly upright, translucent.
@@ -179,18 +195,8 @@ TEST(BlitPaths, TurnedBitmapsMatchCairoOverManyPlacements) {
         const Turn t{"", next(3600) / 10.0, (next(2) ? -1 : 1) * (0.5 + next(150) / 100.0),
                      0.5 + next(150) / 100.0, next(12000) / 100.0 - 10, next(12000) / 100.0 - 10,
                      next(3) ? 1 : next(256) / 255.0};
-        const platform::Matrix m = turnMatrix(t, *src);
-        platform::ColorTransform ct;
-        ct.alphaMultiplier = t.alpha;
-        BitmapData fast(100, 100, true, 0), ref(100, 100, true, 0);
-        paint(fast, 8);
-        paint(ref, 8);
-        fast.draw(*src, &m, &ct);
-        platform::setReferenceTilePath(true);
-        ref.draw(*src, &m, &ct);
-        platform::setReferenceTilePath(false);
         SCOPED_TRACE(::testing::Message() << "case " << i);
-        expectPixels(fast, std::vector<std::uint32_t>(ref.pixels(), ref.pixels() + 100 * 100));
+        expectCairosBytes(*src, t, 100, 8, Rectangle());
     }
 }
 
@@ -214,20 +220,10 @@ TEST(BlitPaths, TurnedBitmapsAcrossEveryEdgeMatchCairo) {
         const double sx = scale(), sy = scale();
         const Turn t{"", degrees, sx, sy, next(8000) / 100.0 - 10, next(8000) / 100.0 - 10, next(4) ? 1 : next(256) / 255.0,
                      next(2) == 1};
-        const platform::Matrix m = turnMatrix(t, *src);
-        platform::ColorTransform ct;
-        ct.alphaMultiplier = t.alpha;
-        BitmapData fast(60, 60, true, 0), ref(60, 60, true, 0);
-        paint(fast, 10);
-        paint(ref, 10);
         platform::useWideGather(i % 2 == 0);
-        fast.draw(*src, &m, &ct, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
-        platform::setReferenceTilePath(true);
-        ref.draw(*src, &m, &ct, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
-        platform::setReferenceTilePath(false);
         SCOPED_TRACE(::testing::Message() << "case " << i << ": " << degrees << " deg, scale " << sx << " x " << sy
                                           << (t.clipped ? ", clipped" : ""));
-        expectPixels(fast, std::vector<std::uint32_t>(ref.pixels(), ref.pixels() + 60 * 60));
+        expectCairosBytes(*src, t, 60, 10, clip);
     }
     platform::useWideGather(wide);
 }
@@ -243,16 +239,8 @@ TEST(BlitPaths, UprightBoxesOfUnitAreaMatchCairo) {
                           {"half turn, clipped", 180, -0.73, -1.37, 24.26, -4.5, 1, true}};
     const Rectangle clip(10.5, 8, 38, 34);
     for (const Turn& t : turns) {
-        const platform::Matrix m = turnMatrix(t, *src);
-        BitmapData fast(60, 60, true, 0), ref(60, 60, true, 0);
-        paint(fast, 13);
-        paint(ref, 13);
-        fast.draw(*src, &m, nullptr, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
-        platform::setReferenceTilePath(true);
-        ref.draw(*src, &m, nullptr, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
-        platform::setReferenceTilePath(false);
         SCOPED_TRACE(t.name);
-        expectPixels(fast, std::vector<std::uint32_t>(ref.pixels(), ref.pixels() + 60 * 60));
+        expectCairosBytes(*src, t, 60, 13, clip);
     }
 }
 
