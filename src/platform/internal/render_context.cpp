@@ -245,12 +245,11 @@ public:
         if (top != bot) add(p1, p2, top, bot);
     }
 
-    /// The pixels the extents touch, inside the box; false when nothing is left.
-    bool pixels(int& x0, int& y0, int& x1, int& y1) const {
-        if (_ext[0].x > _ext[1].x || _ext[0].y >= _ext[1].y) return false;
+    /// The pixels the extents touch; left as they are when nothing is left.
+    void pixels(int& x0, int& y0, int& x1, int& y1) const {
+        if (_ext[0].x > _ext[1].x || _ext[0].y >= _ext[1].y) return;
         x0 = static_cast<int>(floorDiv(_ext[0].x, 256)), y0 = static_cast<int>(floorDiv(_ext[0].y, 256));
         x1 = static_cast<int>(-floorDiv(-_ext[1].x, 256)), y1 = static_cast<int>(-floorDiv(-_ext[1].y, 256));
-        return x0 < x1 && y0 < y1;
     }
 
 private:
@@ -297,36 +296,33 @@ bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, i
         out.y0 = std::max(cy0, static_cast<int>(floorDiv(t + 127, 256)));
         out.x1 = std::min(cx1, static_cast<int>(floorDiv(r + 127, 256)));
         out.y1 = std::min(cy1, static_cast<int>(floorDiv(b + 127, 256)));
-        if (out.x1 <= out.x0 || out.y1 <= out.y0) {
-            out.x1 = out.x0;
-            return true;
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            const std::int64_t dx = std::llabs(out.px[(i + 1) % 4] - out.px[i]);
+            const std::int64_t dy = std::llabs(out.py[(i + 1) % 4] - out.py[i]);
+            if (dx == 0 || dy == 0 || dx > 64 * dy || dy > 64 * dx) return false;
         }
-    }
-    for (int i = 0; i < 4 && !out.box; ++i) {
-        const std::int64_t dx = std::llabs(out.px[(i + 1) % 4] - out.px[i]), dy = std::llabs(out.py[(i + 1) % 4] - out.py[i]);
-        if (dx == 0 || dy == 0 || dx > 64 * dy || dy > 64 * dx) return false;
-    }
-    if (!out.box) {
         out.x0 = static_cast<int>(floorDiv(l, 256)), out.y0 = static_cast<int>(floorDiv(t, 256));
         out.x1 = static_cast<int>(-floorDiv(-r, 256)), out.y1 = static_cast<int>(-floorDiv(-b, 256));
-    }
-    if (!out.box && (out.x0 < cx0 || out.y0 < cy0 || out.x1 > cx1 || out.y1 > cy1)) {
-        // cairo cuts the outline to the box it may write and works from what is left.
-        const int lx0 = std::max(out.x0, cx0), ly0 = std::max(out.y0, cy0);
-        const int lx1 = std::min(out.x1, cx1), ly1 = std::min(out.y1, cy1);
-        out.x1 = out.x0;  // nothing, unless something is left
-        if (lx1 <= lx0 || ly1 <= ly0) return true;
-        ClippedExtents cut(std::int64_t{lx0} * 256, std::int64_t{ly0} * 256, std::int64_t{lx1} * 256,
-                           std::int64_t{ly1} * 256);
-        for (int i = 0; i < 4; ++i)
-            cut.addEdge({out.px[i], out.py[i]}, {out.px[(i + 1) % 4], out.py[(i + 1) % 4]});
-        int ex0, ey0, ex1, ey1;
-        if (!cut.pixels(ex0, ey0, ex1, ey1)) return true;
-        out.x0 = std::max(ex0, lx0), out.y0 = std::max(ey0, ly0), out.x1 = std::min(ex1, lx1), out.y1 = std::min(ey1, ly1);
-        if (out.x1 <= out.x0 || out.y1 <= out.y0) {
-            out.x1 = out.x0;
-            return true;
+        if (out.x0 < cx0 || out.y0 < cy0 || out.x1 > cx1 || out.y1 > cy1) {
+            // cairo cuts the outline to the box it may write and works from what is left.
+            const int lx0 = std::max(out.x0, cx0), ly0 = std::max(out.y0, cy0);
+            const int lx1 = std::min(out.x1, cx1), ly1 = std::min(out.y1, cy1);
+            int ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
+            if (lx1 > lx0 && ly1 > ly0) {
+                ClippedExtents cut(std::int64_t{lx0} * 256, std::int64_t{ly0} * 256, std::int64_t{lx1} * 256,
+                                   std::int64_t{ly1} * 256);
+                for (int i = 0; i < 4; ++i)
+                    cut.addEdge({out.px[i], out.py[i]}, {out.px[(i + 1) % 4], out.py[(i + 1) % 4]});
+                cut.pixels(ex0, ey0, ex1, ey1);
+            }
+            out.x0 = std::max(ex0, lx0), out.y0 = std::max(ey0, ly0);
+            out.x1 = std::min(ex1, lx1), out.y1 = std::min(ey1, ly1);
         }
+    }
+    if (out.x1 <= out.x0 || out.y1 <= out.y0) {
+        out.x1 = out.x0;  // nothing to draw
+        return true;
     }
 
     // The pattern's matrix with a whole-pixel offset taken out to spare pixman's range,
@@ -353,9 +349,8 @@ bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, i
     f[1][0] = toFixed16(p.yx), f[1][1] = toFixed16(p.yy), f[1][2] = toFixed16(p.y0);
     f[2][0] = f[2][1] = 0, f[2][2] = pixman_fixed_1;
     // Rounding the matrix moves samples far from the origin: the translation is nudged
-    // until the centre of the box maps where the exact matrix maps it.
-    // cairo leaves alone a matrix whose determinant is ±1 and whose axes are square to
-    // within one 24.8 step.
+    // until the centre of the box maps where the exact matrix maps it, unless (as cairo
+    // judges) the determinant is ±1 and the axes square to within one 24.8 step.
     constexpr double kStep = 1.0 / 256;
     const double det = p.xx * p.yy - p.yx * p.xy;
     const bool unitScale = std::fabs(det * det - 1.0) < kStep && ((std::fabs(p.xy) < kStep && std::fabs(p.yx) < kStep) ||
@@ -893,7 +888,6 @@ void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
     if (ownBitmap) batch.sheet->dropRenderCache();
     cairo_surface_mark_dirty(top.surface);
 }
-
 
 bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& src, const TilePlacement& p,
                                     std::uint32_t factors) {
