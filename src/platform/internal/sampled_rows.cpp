@@ -38,7 +38,7 @@ __attribute__((target("avx2"))) inline __m256i keep(__m256i t, __m256i full) {
 
 /// Eight texels at a time: gathered, tinted, then OVER or ADD onto dst, the arithmetic of
 /// overTintedRow and addTintedRow lane for lane.
-template <bool Add>
+template <bool Add, bool Tint>
 __attribute__((target("avx2"))) void compositeAvx2(const std::uint32_t* pixels, int stride, std::uint32_t x,
                                                    std::uint32_t y, std::uint32_t ux, std::uint32_t uy,
                                                    std::uint32_t* dst, int n, std::uint32_t factors) {
@@ -60,14 +60,16 @@ __attribute__((target("avx2"))) void compositeAvx2(const std::uint32_t* pixels, 
         vx = _mm256_add_epi32(vx, stepX8), vy = _mm256_add_epi32(vy, stepY8);
         if (_mm256_testz_si256(s, s)) continue;  // clear texels leave dst
         int* out = reinterpret_cast<int*>(dst + i);
-        const __m256i tlo = mul255(_mm256_unpacklo_epi8(s, zero), f), thi = mul255(_mm256_unpackhi_epi8(s, zero), f);
+        // Untinted, the multiply by 255 would give each byte back.
+        __m256i tlo = _mm256_unpacklo_epi8(s, zero), thi = _mm256_unpackhi_epi8(s, zero);
+        if constexpr (Tint) tlo = mul255(tlo, f), thi = mul255(thi, f);
         __m256i d = _mm256_maskload_epi32(out, live);
         if constexpr (!Add) {
             const __m256i dlo = mul255(_mm256_unpacklo_epi8(d, zero), keep(tlo, full));
             const __m256i dhi = mul255(_mm256_unpackhi_epi8(d, zero), keep(thi, full));
             d = _mm256_packus_epi16(dlo, dhi);
         }
-        _mm256_maskstore_epi32(out, live, _mm256_adds_epu8(_mm256_packus_epi16(tlo, thi), d));
+        _mm256_maskstore_epi32(out, live, _mm256_adds_epu8(Tint ? _mm256_packus_epi16(tlo, thi) : s, d));
     }
 }
 
@@ -93,7 +95,12 @@ void compositeNearest(const std::uint32_t* pixels, int stride, std::uint32_t x, 
                       std::uint32_t uy, std::uint32_t* dst, int n, std::uint32_t factors, bool add,
                       std::uint32_t* scratch) {
 #if defined(VANTREL_WIDE_GATHER)
-    if (wide) return (add ? compositeAvx2<true> : compositeAvx2<false>)(pixels, stride, x, y, ux, uy, dst, n, factors);
+    if (wide) {
+        const bool tint = factors != 0xFFFFFFFFu;
+        const auto pass = add ? (tint ? compositeAvx2<true, true> : compositeAvx2<true, false>)
+                              : (tint ? compositeAvx2<false, true> : compositeAvx2<false, false>);
+        return pass(pixels, stride, x, y, ux, uy, dst, n, factors);
+    }
 #endif
     gatherScalar(pixels, stride, x, y, ux, uy, scratch, n);
     if (add)
