@@ -20,6 +20,6 @@ void overRow(const std::uint32_t* in, std::uint32_t* dst, int n);
 
 /// Whether the AVX2 pass is used where the machine has it (on by default); tests turn it
 /// off to compare the two. Returns whether the machine has it.
-bool useWideGather(bool on);
+bool useWideRows(bool on);
 
 }  // namespace platform

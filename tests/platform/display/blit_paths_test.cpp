@@ -203,12 +203,12 @@ TEST(BlitPaths, TurnedBitmapsMatchCairoOverManyPlacements) {
 // Sprites crossing every edge of the target and of a clip: cairo cuts the outline to
 // what it may write and samples about the middle of what is left; upright boxes are
 // rounded to whole pixels. Turned, quarter turned, upright, flipped, unit and other scales,
-// with the wide and the plain gather.
+// with the wide rows and the plain ones.
 TEST(BlitPaths, TurnedBitmapsAcrossEveryEdgeMatchCairo) {
     auto src = std::make_shared<BitmapData>(26, 37, true, 0);
     paint(*src, 9);
     const Rectangle clip(10.5, 8, 38, 34);
-    const bool wide = platform::useWideGather(true);
+    const bool wide = platform::useWideRows(true);
     std::uint32_t seed = 7;
     auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
     for (int i = 0; i < 1500; ++i) {
@@ -220,12 +220,12 @@ TEST(BlitPaths, TurnedBitmapsAcrossEveryEdgeMatchCairo) {
         const double sx = scale(), sy = scale();
         const Turn t{"", degrees, sx, sy, next(8000) / 100.0 - 10, next(8000) / 100.0 - 10, next(4) ? 1 : next(256) / 255.0,
                      next(2) == 1};
-        platform::useWideGather(i % 2 == 0);
+        platform::useWideRows(i % 2 == 0);
         SCOPED_TRACE(::testing::Message() << "case " << i << ": " << degrees << " deg, scale " << sx << " x " << sy
                                           << (t.clipped ? ", clipped" : ""));
         expectCairosBytes(*src, t, 60, 10, clip);
     }
-    platform::useWideGather(wide);
+    platform::useWideRows(wide);
 }
 
 TEST(BlitPaths, UprightBoxesOfUnitAreaMatchCairo) {
@@ -252,7 +252,7 @@ TEST(BlitPaths, SampledRowsAgreeOnEveryPath) {
     paint(src, 11);
     std::uint32_t seed = 3;
     auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
-    const bool wide = platform::useWideGather(true);
+    const bool wide = platform::useWideRows(true);
     for (int i = 0; i < 300; ++i) {
         const int n = 1 + next(40);
         // A walk that stays inside: from a point inside toward another.
@@ -269,7 +269,7 @@ TEST(BlitPaths, SampledRowsAgreeOnEveryPath) {
         }
         (add ? platform::addTintedRow : platform::overTintedRow)(texels, want, n, factors);
         for (bool on : {false, true}) {
-            platform::useWideGather(on);
+            platform::useWideRows(on);
             std::copy(ground, ground + n, got);
             platform::compositeNearest(src.pixels(), 23, x, y, ux, uy, got, n, factors, add, scratch);
             for (int k = 0; k < n; ++k) ASSERT_EQ(got[k], want[k]) << "walk " << i << ", sample " << k << (on ? ", wide" : "");
@@ -287,7 +287,7 @@ TEST(BlitPaths, SampledRowsAgreeOnEveryPath) {
         platform::overTintedRow(in, general, n, 0xFFFFFFFFu);
         for (int k = 0; k < n; ++k) ASSERT_EQ(over[k], general[k]) << "row " << i << ", pixel " << k;
     }
-    platform::useWideGather(wide);
+    platform::useWideRows(wide);
 }
 
 }  // namespace

@@ -58,10 +58,10 @@ TEST(TilePaths, AllCasesInOneBatchMatchTheGeneralPath) {
 }
 
 TEST(TilePaths, TurnedTilesMatchTheGeneralPathOverManyPlacements) {
-    // Turned, scaled, flipped and tinted records at random, many across an edge; with the
-    // wide gather and the plain one.
+    // Turned, scaled, flipped and tinted records at random, many across an edge; through
+    // the wide rows and the plain ones.
     const Sheet sheet;
-    const bool wide = platform::useWideGather(true);
+    const bool wide = platform::useWideRows(true);
     std::uint32_t seed = 5;
     auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
     for (int i = 0; i < 400; ++i) {
@@ -71,10 +71,10 @@ TEST(TilePaths, TurnedTilesMatchTheGeneralPathOverManyPlacements) {
                                                      (next(2) ? -1 : 1) * (0.4 + next(300) / 100.0),
                                                      (next(2) ? -1 : 1) * (0.4 + next(300) / 100.0), next(3600) / 10.0,
                                                      next(101) / 100.0, next(101) / 100.0, 1, 0.2 + next(81) / 100.0);
-        platform::useWideGather(i % 2 == 0);
+        platform::useWideRows(i % 2 == 0);
         EXPECT_TRUE(sameBytes(*sheet.render(c), *reference(sheet, c))) << "case " << i;
     }
-    platform::useWideGather(wide);
+    platform::useWideRows(wide);
 }
 
 TEST(TilePaths, TheCachesFollowASheetWhoseBitmapChanges) {
