@@ -475,6 +475,9 @@ struct EdgeWalk {
     }
 };
 
+/// Bitmaps up to this size are fetched into the cache whole before they are drawn turned.
+constexpr std::int64_t kPrefetchPixels = 64 * 64;
+
 /// Composites the planned bitmap OVER the pixels, each texel multiplied by `factors`.
 void drawTurnedBitmap(const TurnedBitmap& t, const std::uint32_t* pixels, int w, int h, std::uint32_t* bits,
                       int rowPixels, std::uint32_t factors) {
@@ -488,6 +491,10 @@ void drawTurnedBitmap(const TurnedBitmap& t, const std::uint32_t* pixels, int w,
     const std::int64_t ux64 = t.inverse.matrix[0][0], uy64 = t.inverse.matrix[1][0];
     const auto ux = static_cast<std::uint32_t>(ux64), uy = static_cast<std::uint32_t>(uy64);
     std::uint32_t samples[256];
+    // A small bitmap is read all over in a turned order no prefetcher follows: its lines
+    // are asked for up front, all at once, rather than one gather at a time.
+    if (static_cast<std::int64_t>(w) * h <= kPrefetchPixels)
+        for (std::int64_t i = 0, n = static_cast<std::int64_t>(w) * h; i < n; i += 16) __builtin_prefetch(pixels + i);
     SampleRows walk(t.inverse, t.x0, t.y0, t.ox, t.oy, w, h);
     for (int row = t.y0; row < t.y1; ++row, walk.next()) {
         int from = t.x0, to = t.x1;
