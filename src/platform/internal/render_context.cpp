@@ -12,6 +12,7 @@
 #include "platform/display/display_object_container.hpp"
 #include "platform/display/tilesheet.hpp"
 #include "platform/internal/pixel_rows.hpp"
+#include "platform/internal/sampled_rows.hpp"
 #include "platform/internal/shape_cache.hpp"
 
 namespace platform {
@@ -168,14 +169,107 @@ pixman_fixed_t toFixed16(double v) { return static_cast<pixman_fixed_t>(std::nea
 /// centre, the pattern sampled through the 16.16 transform that cairo hands pixman.
 struct TurnedBitmap {
     std::int64_t px[4], py[4];  // the corners, 24.8
-    int x0, y0, x1, y1;         // the pixels the corners' box touches
+    int x0, y0, x1, y1;         // the pixels that may be written: empty when none
+    bool box;                   // upright: every pixel of [x0, x1) × [y0, y1)
     pixman_transform_t inverse; // (device pixel + offset) → bitmap
     int ox, oy;
 };
 
+/// A point in cairo's 24.8 fixed point.
+struct FixedPoint {
+    std::int64_t x, y;
+};
+
+/// x on the line p1 p2 at y, and y at x, as cairo computes them (the product divided,
+/// truncated toward zero).
+std::int64_t xForY(const FixedPoint& p1, const FixedPoint& p2, std::int64_t y) {
+    if (y == p1.y) return p1.x;
+    if (y == p2.y) return p2.x;
+    return p1.y == p2.y ? p1.x : p1.x + (y - p1.y) * (p2.x - p1.x) / (p2.y - p1.y);
+}
+std::int64_t yForX(const FixedPoint& p1, const FixedPoint& p2, std::int64_t x) {
+    if (x == p1.x) return p1.y;
+    if (x == p2.x) return p2.y;
+    return p1.x == p2.x ? p1.y : p1.y + (x - p1.x) * (p2.y - p1.y) / (p2.x - p1.x);
+}
+
+/// The extents of the rectangle's outline once cairo has cut it to a box: cairo takes
+/// the centre of its samples from them, so a bitmap crossing an edge of the target or
+/// of the clip is sampled about the middle of what is left, measured as cairo measures
+/// it (edge by edge, each part's x at its own top and bottom, rounded as cairo rounds).
+class ClippedExtents {
+public:
+    ClippedExtents(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) : _lim{{l, t}, {r, b}} {}
+
+    void addEdge(FixedPoint p1, FixedPoint p2) {
+        if (p1.y == p2.y) return;
+        if (p1.y > p2.y) std::swap(p1, p2);
+        if (p2.y <= _lim[0].y || p1.y >= _lim[1].y) return;
+        const FixedPoint& tl = _lim[0];
+        const FixedPoint& br = _lim[1];
+        const FixedPoint bl{tl.x, br.y}, tr{br.x, tl.y};
+        std::int64_t top = std::max(p1.y, tl.y), bot = std::min(p2.y, br.y);
+        const std::int64_t left = std::min(p1.x, p2.x), right = std::max(p1.x, p2.x);
+        if (tl.x <= left && right <= br.x) return add(p1, p2, top, bot);
+        if (right <= tl.x) return add(tl, bl, top, bot);
+        if (br.x <= left) return add(tr, br, top, bot);
+        // The part beyond each side becomes that side; the rest keeps the line.
+        if ((p1.x <= p2.x) == (p1.y <= p2.y)) {
+            std::int64_t ly = top, ry = bot;
+            if (left < tl.x) {
+                ly = yForX(p1, p2, tl.x);
+                if (xForY(p1, p2, ly) < tl.x) ++ly;
+            }
+            ly = std::min(ly, bot);
+            if (top < ly) add(tl, bl, top, ly), top = ly;
+            if (right > br.x) {
+                ry = yForX(p1, p2, br.x);
+                if (xForY(p1, p2, ry) > br.x) --ry;
+            }
+            ry = std::max(ry, top);
+            if (bot > ry) add(tr, br, ry, bot), bot = ry;
+        } else {
+            std::int64_t ry = top, ly = bot;
+            if (right > br.x) {
+                ry = yForX(p1, p2, br.x);
+                if (xForY(p1, p2, ry) > br.x) ++ry;
+            }
+            ry = std::min(ry, bot);
+            if (top < ry) add(tr, br, top, ry), top = ry;
+            if (left < tl.x) {
+                ly = yForX(p1, p2, tl.x);
+                if (xForY(p1, p2, ly) < tl.x) --ly;
+            }
+            ly = std::max(ly, top);
+            if (bot > ly) add(tl, bl, ly, bot), bot = ly;
+        }
+        if (top != bot) add(p1, p2, top, bot);
+    }
+
+    /// The pixels the extents touch; left as they are when nothing is left.
+    void pixels(int& x0, int& y0, int& x1, int& y1) const {
+        if (_ext[0].x > _ext[1].x || _ext[0].y >= _ext[1].y) return;
+        x0 = static_cast<int>(floorDiv(_ext[0].x, 256)), y0 = static_cast<int>(floorDiv(_ext[0].y, 256));
+        x1 = static_cast<int>(-floorDiv(-_ext[1].x, 256)), y1 = static_cast<int>(-floorDiv(-_ext[1].y, 256));
+    }
+
+private:
+    void add(const FixedPoint& p1, const FixedPoint& p2, std::int64_t top, std::int64_t bot) {
+        _ext[0].y = std::min(_ext[0].y, top), _ext[1].y = std::max(_ext[1].y, bot);
+        // Each end widens the extents only when it lies outside them (as cairo checks).
+        if (p1.x < _ext[0].x || p1.x > _ext[1].x) widen(top == p1.y ? p1.x : xForY(p1, p2, top));
+        if (p2.x < _ext[0].x || p2.x > _ext[1].x) widen(bot == p2.y ? p2.x : xForY(p1, p2, bot));
+    }
+    void widen(std::int64_t x) { _ext[0].x = std::min(_ext[0].x, x), _ext[1].x = std::max(_ext[1].x, x); }
+
+    FixedPoint _lim[2];
+    FixedPoint _ext[2] = {{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()},
+                          {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()}};
+};
+
 /// False where cairo's result is not known to be reproduced: a corner out of range, an
-/// edge upright or nearly so (cairo rounds those on other paths), the box not wholly
-/// inside [cx0, cx1) × [cy0, cy1), or samples beyond pixman's 32-bit stepping.
+/// edge nearly upright but not quite (cairo rounds those on other paths), or samples
+/// beyond pixman's 32-bit stepping. Only [cx0, cx1) × [cy0, cy1) is written.
 bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, int cx1, int cy1, TurnedBitmap& out) {
     constexpr double kReach = 1 << 20;
     // cairo_rectangle: the first corner placed, the others reached by rounded steps.
@@ -191,14 +285,46 @@ bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, i
         out.px[i + 1] = out.px[i] + toFixed8(dx), out.py[i + 1] = out.py[i] + toFixed8(dy);
     }
     std::int64_t l = out.px[0], t = out.py[0], r = l, b = t;
-    for (int i = 0; i < 4; ++i) {
-        const std::int64_t dx = std::llabs(out.px[(i + 1) % 4] - out.px[i]), dy = std::llabs(out.py[(i + 1) % 4] - out.py[i]);
-        if (dx == 0 || dy == 0 || dx > 64 * dy || dy > 64 * dx) return false;
+    for (int i = 0; i < 4; ++i)
         l = std::min(l, out.px[i]), t = std::min(t, out.py[i]), r = std::max(r, out.px[i]), b = std::max(b, out.py[i]);
+    // An upright outline is a box to cairo: its sides rounded to whole pixels (halves
+    // down), every pixel inside covered.
+    const bool across = out.py[0] == out.py[1] && out.px[1] == out.px[2] && out.py[2] == out.py[3] && out.px[3] == out.px[0];
+    const bool down = out.px[0] == out.px[1] && out.py[1] == out.py[2] && out.px[2] == out.px[3] && out.py[3] == out.py[0];
+    out.box = across || down;
+    if (out.box) {
+        out.x0 = std::max(cx0, static_cast<int>(floorDiv(l + 127, 256)));
+        out.y0 = std::max(cy0, static_cast<int>(floorDiv(t + 127, 256)));
+        out.x1 = std::min(cx1, static_cast<int>(floorDiv(r + 127, 256)));
+        out.y1 = std::min(cy1, static_cast<int>(floorDiv(b + 127, 256)));
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            const std::int64_t dx = std::llabs(out.px[(i + 1) % 4] - out.px[i]);
+            const std::int64_t dy = std::llabs(out.py[(i + 1) % 4] - out.py[i]);
+            if (dx == 0 || dy == 0 || dx > 64 * dy || dy > 64 * dx) return false;
+        }
+        out.x0 = static_cast<int>(floorDiv(l, 256)), out.y0 = static_cast<int>(floorDiv(t, 256));
+        out.x1 = static_cast<int>(-floorDiv(-r, 256)), out.y1 = static_cast<int>(-floorDiv(-b, 256));
+        if (out.x0 < cx0 || out.y0 < cy0 || out.x1 > cx1 || out.y1 > cy1) {
+            // cairo cuts the outline to the box it may write and works from what is left.
+            const int lx0 = std::max(out.x0, cx0), ly0 = std::max(out.y0, cy0);
+            const int lx1 = std::min(out.x1, cx1), ly1 = std::min(out.y1, cy1);
+            int ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
+            if (lx1 > lx0 && ly1 > ly0) {
+                ClippedExtents cut(std::int64_t{lx0} * 256, std::int64_t{ly0} * 256, std::int64_t{lx1} * 256,
+                                   std::int64_t{ly1} * 256);
+                for (int i = 0; i < 4; ++i)
+                    cut.addEdge({out.px[i], out.py[i]}, {out.px[(i + 1) % 4], out.py[(i + 1) % 4]});
+                cut.pixels(ex0, ey0, ex1, ey1);
+            }
+            out.x0 = std::max(ex0, lx0), out.y0 = std::max(ey0, ly0);
+            out.x1 = std::min(ex1, lx1), out.y1 = std::min(ey1, ly1);
+        }
     }
-    out.x0 = static_cast<int>(floorDiv(l, 256)), out.y0 = static_cast<int>(floorDiv(t, 256));
-    out.x1 = static_cast<int>(-floorDiv(-r, 256)), out.y1 = static_cast<int>(-floorDiv(-b, 256));
-    if (out.x0 < cx0 || out.y0 < cy0 || out.x1 > cx1 || out.y1 > cy1) return false;
+    if (out.x1 <= out.x0 || out.y1 <= out.y0) {
+        out.x1 = out.x0;  // nothing to draw
+        return true;
+    }
 
     // The pattern's matrix with a whole-pixel offset taken out to spare pixman's range,
     // chosen as cairo chooses it.
@@ -224,9 +350,14 @@ bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, i
     f[1][0] = toFixed16(p.yx), f[1][1] = toFixed16(p.yy), f[1][2] = toFixed16(p.y0);
     f[2][0] = f[2][1] = 0, f[2][2] = pixman_fixed_1;
     // Rounding the matrix moves samples far from the origin: the translation is nudged
-    // until the centre of the box maps where the exact matrix maps it.
+    // until the centre of the box maps where the exact matrix maps it, unless (as cairo
+    // judges) the determinant is ±1 and the axes square to within one 24.8 step.
+    constexpr double kStep = 1.0 / 256;
+    const double det = p.xx * p.yy - p.yx * p.xy;
+    const bool unitScale = std::fabs(det * det - 1.0) < kStep && ((std::fabs(p.xy) < kStep && std::fabs(p.yx) < kStep) ||
+                                                                 (std::fabs(p.xx) < kStep && std::fabs(p.yy) < kStep));
     cairo_matrix_t back = p;
-    if (cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) {
+    if (!unitScale && cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) {
         const double xc = out.x0 + (out.x1 - out.x0) / 2., yc = out.y0 + (out.y1 - out.y0) / 2.;
         for (int k = 0; k < 5; ++k) {
             pixman_vector_t v{{toFixed16(xc), toFixed16(yc), pixman_fixed_1}};
@@ -248,57 +379,158 @@ bool planTurnedBitmap(const cairo_matrix_t& m, int w, int h, int cx0, int cy0, i
     return true;
 }
 
+/// floor((a + k·c) / d) for k = 0, 1, 2, … (d > 0), stepped by quotient and remainder.
+struct FloorWalk {
+    std::int64_t q = 0, r = 0, dq = 0, dr = 0, d = 1;
+    FloorWalk() = default;
+    FloorWalk(std::int64_t a, std::int64_t c, std::int64_t div) : d(div) {
+        q = floorDiv(a, d), r = a - q * d;
+        dq = floorDiv(c, d), dr = c - dq * d;
+    }
+    void next() {
+        // Without a branch: the carry is as likely as not.
+        r += dr;
+        const std::int64_t carry = r >= d;
+        q += dq + carry, r -= carry * d;
+    }
+};
+
+/// One coordinate of pixman's samples walked down the rows of a box: at each row's first
+/// pixel v, stepping u along the row and c down a column; the pixels [first, last] along
+/// the row whose samples lie in [lo0, hi0], found without dividing per row.
+class SampleRange {
+public:
+    SampleRange(std::int64_t v, std::int64_t u, std::int64_t c, std::int64_t lo0, std::int64_t hi0)
+        : _v(v), _u(u), _c(c), _lo0(lo0), _hi0(hi0) {
+        // first = ⌈(lo0 − v) / u⌉ and last = ⌊(hi0 − v) / u⌋, or mirrored for u < 0.
+        if (u > 0) _first = FloorWalk(v - lo0, c, u), _last = FloorWalk(hi0 - v, -c, u);
+        if (u < 0) _first = FloorWalk(hi0 - v, -c, -u), _last = FloorWalk(v - lo0, c, -u);
+    }
+    std::int64_t value() const { return _v; }
+    /// Narrows [lo, hi) to the pixels of this row inside.
+    void narrow(std::int64_t& lo, std::int64_t& hi) const {
+        if (_u == 0) {
+            if (_v < _lo0 || _v > _hi0) hi = lo;
+            return;
+        }
+        lo = std::max(lo, -_first.q), hi = std::min(hi, _last.q + 1);
+    }
+    void next() {
+        _v += _c;
+        _first.next(), _last.next();
+    }
+
+private:
+    std::int64_t _v, _u, _c, _lo0, _hi0;
+    FloorWalk _first, _last;
+};
+
+/// pixman's samples at the first pixel (x0) of each row from y0 down, through `inverse`
+/// offset by (ox, oy), and the run of each row whose samples lie inside a w × h image.
+class SampleRows {
+public:
+    SampleRows(const pixman_transform_t& inverse, int x0, int y0, int ox, int oy, int w, int h)
+        : _x(start(inverse, x0 + ox, y0 + oy, 0), inverse.matrix[0][0], inverse.matrix[0][1], 1,
+             std::int64_t{w} * pixman_fixed_1),
+          _y(start(inverse, x0 + ox, y0 + oy, 1), inverse.matrix[1][0], inverse.matrix[1][1], 1,
+             std::int64_t{h} * pixman_fixed_1) {}
+    std::int64_t x() const { return _x.value(); }
+    std::int64_t y() const { return _y.value(); }
+    /// The pixels from x0 whose samples lie inside, within [lo, hi).
+    void inside(std::int64_t& lo, std::int64_t& hi) const {
+        _x.narrow(lo, hi);
+        _y.narrow(lo, hi);
+    }
+    void next() { _x.next(), _y.next(); }
+
+private:
+    static std::int64_t start(const pixman_transform_t& t, int x, int y, int axis) {
+        const auto [sx, sy] = sampleAt(t, x, y);
+        return axis == 0 ? sx : sy;
+    }
+    SampleRange _x, _y;
+};
+
 /// An edge of the planned rectangle walked down its rows: x where it crosses each row's
 /// centre, stepped exactly (quotient and remainder) rather than divided per row.
 struct EdgeWalk {
     std::int64_t x = 0, rem = 0, step = 0, stepRem = 0, dy = 1;
     int r0 = 0, r1 = 0;  // the rows it crosses, [r0, r1)
 
-    EdgeWalk(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t half) {
+    /// Starting at row `first` at the earliest.
+    EdgeWalk(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t half, int first) {
         if (ya > yb) std::swap(xa, xb), std::swap(ya, yb);
         const std::int64_t dx = xb - xa;
+        if (yb == ya) return;  // level: crosses no row
         dy = yb - ya;
-        r0 = static_cast<int>((ya + half) >> 8), r1 = static_cast<int>((yb + half) >> 8);
+        r0 = std::max(first, static_cast<int>((ya + half) >> 8)), r1 = static_cast<int>((yb + half) >> 8);
         const std::int64_t num = (std::int64_t{r0} * 256 + half - ya) * dx;
         const std::int64_t q = floorDiv(num, dy);
         x = xa + q, rem = num - q * dy;
         step = floorDiv(256 * dx, dy), stepRem = 256 * dx - step * dy;
     }
     void next() {
-        x += step, rem += stepRem;
-        if (rem >= dy) rem -= dy, ++x;
+        rem += stepRem;
+        const std::int64_t carry = rem >= dy;
+        x += step + carry, rem -= carry * dy;
     }
 };
+
+/// Bitmaps up to this size are fetched into the cache whole before they are drawn turned.
+constexpr std::int64_t kPrefetchPixels = 64 * 64;
 
 /// Composites the planned bitmap OVER the pixels, each texel multiplied by `factors`.
 void drawTurnedBitmap(const TurnedBitmap& t, const std::uint32_t* pixels, int w, int h, std::uint32_t* bits,
                       int rowPixels, std::uint32_t factors) {
+    if (t.x1 <= t.x0 || t.y1 <= t.y0) return;
     constexpr std::int64_t kHalf = 127;  // cairo's row centre and pixel rounding, in 1/256
-    EdgeWalk edges[4] = {{t.px[0], t.py[0], t.px[1], t.py[1], kHalf},
-                         {t.px[1], t.py[1], t.px[2], t.py[2], kHalf},
-                         {t.px[2], t.py[2], t.px[3], t.py[3], kHalf},
-                         {t.px[3], t.py[3], t.px[0], t.py[0], kHalf}};
+    EdgeWalk edges[4] = {{t.px[0], t.py[0], t.px[1], t.py[1], kHalf, t.y0},
+                         {t.px[1], t.py[1], t.px[2], t.py[2], kHalf, t.y0},
+                         {t.px[2], t.py[2], t.px[3], t.py[3], kHalf, t.y0},
+                         {t.px[3], t.py[3], t.px[0], t.py[0], kHalf, t.y0}};
     // The samples stay inside pixman's 32-bit range (checked at the box's corners).
-    const auto ux = static_cast<std::uint32_t>(t.inverse.matrix[0][0]), uy = static_cast<std::uint32_t>(t.inverse.matrix[1][0]);
+    const std::int64_t ux64 = t.inverse.matrix[0][0], uy64 = t.inverse.matrix[1][0];
+    const auto ux = static_cast<std::uint32_t>(ux64), uy = static_cast<std::uint32_t>(uy64);
     std::uint32_t samples[256];
-    for (int row = t.y0; row < t.y1; ++row) {
-        std::int64_t left = std::numeric_limits<std::int64_t>::max(), right = std::numeric_limits<std::int64_t>::min();
-        for (EdgeWalk& e : edges)
-            if (row >= e.r0 && row < e.r1) {
-                left = std::min(left, e.x), right = std::max(right, e.x);
-                e.next();
-            }
-        if (right <= left) continue;
-        const int from = std::max(t.x0, static_cast<int>((left + kHalf) >> 8));
-        const int to = std::min(t.x1, static_cast<int>((right + kHalf) >> 8));
-        const auto [sx, sy] = sampleAt(t.inverse, from + t.ox, row + t.oy);
-        auto x = static_cast<std::uint32_t>(sx), y = static_cast<std::uint32_t>(sy);
+    // A small bitmap is read all over in a turned order no prefetcher follows: its lines
+    // are asked for up front, all at once, rather than one gather at a time.
+    if (static_cast<std::int64_t>(w) * h <= kPrefetchPixels)
+        for (std::int64_t i = 0, n = static_cast<std::int64_t>(w) * h; i < n; i += 16) __builtin_prefetch(pixels + i);
+    SampleRows walk(t.inverse, t.x0, t.y0, t.ox, t.oy, w, h);
+    for (int row = t.y0; row < t.y1; ++row, walk.next()) {
+        int from = t.x0, to = t.x1;
+        if (!t.box) {
+            std::int64_t left = std::numeric_limits<std::int64_t>::max(), right = std::numeric_limits<std::int64_t>::min();
+            for (EdgeWalk& e : edges)
+                if (row >= e.r0 && row < e.r1) {
+                    left = std::min(left, e.x), right = std::max(right, e.x);
+                    e.next();
+                }
+            if (right <= left) continue;
+            from = std::max(t.x0, static_cast<int>((left + kHalf) >> 8));
+            to = std::min(t.x1, static_cast<int>((right + kHalf) >> 8));
+        }
+        if (to <= from) continue;
+        // The run whose samples all fall inside needs no padding.
+        std::int64_t lo = from - t.x0, hi = to - t.x0;
+        walk.inside(lo, hi);
+        if (hi < lo) hi = lo;
+        const int inFrom = t.x0 + static_cast<int>(lo), inTo = t.x0 + static_cast<int>(hi);
+        auto x = static_cast<std::uint32_t>(walk.x() + (from - t.x0) * ux64);
+        auto y = static_cast<std::uint32_t>(walk.y() + (from - t.x0) * uy64);
         std::uint32_t* out = bits + static_cast<std::ptrdiff_t>(row) * rowPixels;
         for (int i = from; i < to;) {
-            const int n = std::min(to - i, 256);
-            for (int k = 0; k < n; ++k, x += ux, y += uy)
-                samples[k] = pixels[std::clamp(nearestTexel(y), 0, h - 1) * w + std::clamp(nearestTexel(x), 0, w - 1)];
-            overTintedRow(samples, out + i, n, factors);
+            const int n = std::min({to - i, 256, i < inFrom ? inFrom - i : i < inTo ? inTo - i : to - i});
+            if (i >= inFrom && i < inTo) {
+                compositeNearest(pixels, w, x, y, ux, uy, out + i, n, factors, false, samples);
+            } else {
+                // Padded: the nearest texel of the edge.
+                for (int k = 0; k < n; ++k)
+                    samples[k] = pixels[std::clamp(nearestTexel(y + k * uy), 0, h - 1) * w +
+                                        std::clamp(nearestTexel(x + k * ux), 0, w - 1)];
+                overTintedRow(samples, out + i, n, factors);
+            }
+            x += static_cast<std::uint32_t>(n) * ux, y += static_cast<std::uint32_t>(n) * uy;
             i += n;
         }
     }
@@ -684,28 +916,6 @@ void RenderContext::drawTiles(const Graphics::TileBatch& batch) {
     cairo_surface_mark_dirty(top.surface);
 }
 
-namespace {
-
-/// The first and last whole i (as [lo, hi)) with lo0 <= v + i·u <= hi0, within [lo, hi).
-void narrow(std::int64_t v, std::int64_t u, std::int64_t lo0, std::int64_t hi0, std::int64_t& lo, std::int64_t& hi) {
-    if (u == 0) {
-        if (v < lo0 || v > hi0) hi = lo;
-        return;
-    }
-    std::int64_t first, last;
-    if (u > 0) {
-        first = -floorDiv(-(lo0 - v), u);
-        last = floorDiv(hi0 - v, u);
-    } else {
-        first = -floorDiv(-(v - hi0), -u);
-        last = floorDiv(v - lo0, -u);
-    }
-    lo = std::max(lo, first);
-    hi = std::min(hi, last + 1);
-}
-
-}  // namespace
-
 bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& src, const TilePlacement& p,
                                     std::uint32_t factors) {
     // pixman's nearest sampling, step for step: the inverse at each row's first pixel
@@ -722,24 +932,19 @@ bool RenderContext::compositeTurned(const TileBatchState& b, const TileSource& s
             if (std::max(std::llabs(sx), std::llabs(sy)) > kSampleRange) return false;
         }
     std::uint32_t* samples = b.cache.row(static_cast<std::size_t>(w));
-    const auto rowOp = b.op == PIXMAN_OP_OVER ? overTintedRow : addTintedRow;
     const std::uint32_t* pixels = b.cache.pixels() + static_cast<std::ptrdiff_t>(src.y0) * b.cache.rowPixels() + src.x0;
     const std::int64_t ux = m[0][0], uy = m[1][0];
-    for (int row = p.y0; row < p.y1; ++row) {
-        const auto [vx, vy] = at(row, p.x0);
+    SampleRows walk(p.inverse, p.x0, p.y0, 0, 0, tw, th);
+    for (int row = p.y0; row < p.y1; ++row, walk.next()) {
         // The pixels whose samples fall inside: x in [1, tw·1.0], y in [1, th·1.0].
         std::int64_t lo = 0, hi = w;
-        narrow(vx, ux, 1, std::int64_t{tw} * pixman_fixed_1, lo, hi);
-        narrow(vy, uy, 1, std::int64_t{th} * pixman_fixed_1, lo, hi);
+        walk.inside(lo, hi);
         if (hi <= lo) continue;
         // Inside the tile every sample fits 32 bits.
-        std::uint32_t* out = samples;
-        auto x = static_cast<std::uint32_t>(vx + lo * ux), y = static_cast<std::uint32_t>(vy + lo * uy);
-        const auto sx = static_cast<std::uint32_t>(ux), sy = static_cast<std::uint32_t>(uy);
-        const int stride = b.cache.rowPixels();
-        for (std::int64_t i = lo; i < hi; ++i, x += sx, y += sy) *out++ = pixels[nearestTexel(y) * stride + nearestTexel(x)];
-        rowOp(samples, b.bits + static_cast<std::ptrdiff_t>(row) * b.rowPixels + p.x0 + lo,
-              static_cast<int>(hi - lo), factors);
+        const auto x = static_cast<std::uint32_t>(walk.x() + lo * ux), y = static_cast<std::uint32_t>(walk.y() + lo * uy);
+        compositeNearest(pixels, b.cache.rowPixels(), x, y, static_cast<std::uint32_t>(ux), static_cast<std::uint32_t>(uy),
+                         b.bits + static_cast<std::ptrdiff_t>(row) * b.rowPixels + p.x0 + lo, static_cast<int>(hi - lo),
+                         factors, b.op == PIXMAN_OP_ADD, samples);
     }
     return true;
 }

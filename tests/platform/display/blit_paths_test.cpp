@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -14,6 +15,8 @@
 #include "platform/display/sprite.hpp"
 #include "platform/display/tilesheet.hpp"
 #include "platform/geom/color_transform.hpp"
+#include "platform/internal/pixel_rows.hpp"
+#include "platform/internal/sampled_rows.hpp"
 #include "support/pixel_probe.hpp"
 
 namespace {
@@ -144,6 +147,22 @@ platform::Matrix turnMatrix(const Turn& t, const BitmapData& src) {
     return m;
 }
 
+/// The bitmap drawn through `t` over a size × size ground painted with `seed`, by the
+/// row-by-row path and by cairo: the same bytes.
+void expectCairosBytes(const BitmapData& src, const Turn& t, int size, std::uint32_t seed, const Rectangle& clip) {
+    const platform::Matrix m = turnMatrix(t, src);
+    platform::ColorTransform ct;
+    ct.alphaMultiplier = t.alpha;
+    BitmapData fast(size, size, true, 0), ref(size, size, true, 0);
+    paint(fast, seed);
+    paint(ref, seed);
+    fast.draw(src, &m, &ct, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
+    platform::setReferenceTilePath(true);
+    ref.draw(src, &m, &ct, platform::BlendMode::NORMAL, t.clipped ? &clip : nullptr);
+    platform::setReferenceTilePath(false);
+    expectPixels(fast, std::vector<std::uint32_t>(ref.pixels(), ref.pixels() + size * size));
+}
+
 TEST(BlitPaths, TurnedBitmapsWithoutSmoothingMatchCairo) {
     // 60 × 50 target, a 13 × 9 bitmap: fully inside, across every edge of the target and of
     // a clip, flipped each way, scaled up and down, nearly upright, translucent.
@@ -210,19 +229,99 @@ TEST(BlitPaths, TurnedBitmapsMatchCairoOverManyPlacements) {
         const Turn t{"", next(3600) / 10.0, (next(2) ? -1 : 1) * (0.5 + next(150) / 100.0),
                      0.5 + next(150) / 100.0, next(12000) / 100.0 - 10, next(12000) / 100.0 - 10,
                      next(3) ? 1 : next(256) / 255.0};
-        const platform::Matrix m = turnMatrix(t, *src);
-        platform::ColorTransform ct;
-        ct.alphaMultiplier = t.alpha;
-        BitmapData fast(100, 100, true, 0), ref(100, 100, true, 0);
-        paint(fast, 8);
-        paint(ref, 8);
-        fast.draw(*src, &m, &ct);
-        platform::setReferenceTilePath(true);
-        ref.draw(*src, &m, &ct);
-        platform::setReferenceTilePath(false);
         SCOPED_TRACE(::testing::Message() << "case " << i);
-        expectPixels(fast, std::vector<std::uint32_t>(ref.pixels(), ref.pixels() + 100 * 100));
+        expectCairosBytes(*src, t, 100, 8, Rectangle());
     }
+}
+
+// Sprites crossing every edge of the target and of a clip: cairo cuts the outline to
+// what it may write and samples about the middle of what is left; upright boxes are
+// rounded to whole pixels. Turned, quarter turned, upright, flipped, unit and other scales,
+// with the wide rows and the plain ones.
+TEST(BlitPaths, TurnedBitmapsAcrossEveryEdgeMatchCairo) {
+    auto src = std::make_shared<BitmapData>(26, 37, true, 0);
+    paint(*src, 9);
+    const Rectangle clip(10.5, 8, 38, 34);
+    const bool wide = platform::useWideRows(true);
+    std::uint32_t seed = 7;
+    auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+    for (int i = 0; i < 1500; ++i) {
+        const int kind = next(4);
+        const double degrees = kind == 0   ? next(4) * 90
+                               : kind == 1 ? next(4) * 90 + (next(2) ? 0.01 : -0.01)
+                                           : next(3600) / 10.0;
+        auto scale = [&] { return (next(2) ? -1 : 1) * (next(3) == 0 ? 1 : 0.5 + next(150) / 100.0); };
+        const double sx = scale(), sy = scale();
+        const Turn t{"", degrees, sx, sy, next(8000) / 100.0 - 10, next(8000) / 100.0 - 10, next(4) ? 1 : next(256) / 255.0,
+                     next(2) == 1};
+        platform::useWideRows(i % 2 == 0);
+        SCOPED_TRACE(::testing::Message() << "case " << i << ": " << degrees << " deg, scale " << sx << " x " << sy
+                                          << (t.clipped ? ", clipped" : ""));
+        expectCairosBytes(*src, t, 60, 10, clip);
+    }
+    platform::useWideRows(wide);
+}
+
+TEST(BlitPaths, UprightBoxesOfUnitAreaMatchCairo) {
+    // Scales whose product is within a step of 1 leave cairo's rounded matrix uncorrected:
+    // a quarter or half turn of them samples some row or column a texel away otherwise.
+    auto src = std::make_shared<BitmapData>(26, 37, true, 0);
+    paint(*src, 12);
+    const Turn turns[] = {{"half turn", 180, -1.04, 0.96, 14.19, 20.98, 1},
+                          {"quarter turn", 90, -0.53, 1.89, 66.79, 54.73, 1},
+                          {"quarter turn, at an edge", 90, 0.78, 1.28, 6.28, 53.28, 1},
+                          {"half turn, clipped", 180, -0.73, -1.37, 24.26, -4.5, 1, true}};
+    const Rectangle clip(10.5, 8, 38, 34);
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.name);
+        expectCairosBytes(*src, t, 60, 13, clip);
+    }
+}
+
+TEST(BlitPaths, SampledRowsAgreeOnEveryPath) {
+    // The one-pass AVX2 rows and the plain ones against texels gathered by hand and the
+    // general tinted rows: walks stepping every way (wrapping in 32 bits as pixman's
+    // steps may), OVER and ADD, tinted and not; plain OVER against the untinted row.
+    BitmapData src(23, 17, true, 0);
+    paint(src, 11);
+    std::uint32_t seed = 3;
+    auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+    const bool wide = platform::useWideRows(true);
+    for (int i = 0; i < 300; ++i) {
+        const int n = 1 + next(40);
+        // A walk that stays inside: from a point inside toward another.
+        const std::int64_t x0 = 1 + next(23 << 16), y0 = 1 + next(17 << 16), x1 = 1 + next(23 << 16), y1 = 1 + next(17 << 16);
+        const auto x = static_cast<std::uint32_t>(x0), y = static_cast<std::uint32_t>(y0);
+        const auto ux = static_cast<std::uint32_t>((x1 - x0) / n), uy = static_cast<std::uint32_t>((y1 - y0) / n);
+        const bool add = i % 3 == 0;
+        const std::uint32_t factors = i % 4 == 0 ? 0xFFFFFFFFu : platform::premultiply(static_cast<std::uint32_t>(next(1 << 30)) * 7u);
+        std::uint32_t texels[40], ground[40], want[40], got[40], scratch[40];
+        for (int k = 0; k < n; ++k) {
+            auto texel = [](std::uint32_t v) { return (static_cast<std::int32_t>(v) - 1) >> 16; };
+            texels[k] = src.pixels()[texel(y + k * uy) * 23 + texel(x + k * ux)];
+            ground[k] = want[k] = platform::premultiply(static_cast<std::uint32_t>(next(1 << 30)) * 5u);
+        }
+        (add ? platform::addTintedRow : platform::overTintedRow)(texels, want, n, factors);
+        for (bool on : {false, true}) {
+            platform::useWideRows(on);
+            std::copy(ground, ground + n, got);
+            platform::compositeNearest(src.pixels(), 23, x, y, ux, uy, got, n, factors, add, scratch);
+            for (int k = 0; k < n; ++k) ASSERT_EQ(got[k], want[k]) << "walk " << i << ", sample " << k << (on ? ", wide" : "");
+        }
+
+        // Rows of opaque, clear and translucent texels in runs and mixed.
+        std::uint32_t in[40], over[40], general[40];
+        for (int k = 0; k < n; ++k) {
+            const int run = (k / 5 + i) % 3;
+            const std::uint32_t v = src.pixels()[next(23 * 17)];
+            in[k] = run == 0 ? v | 0xFF000000u : run == 1 ? 0 : v;
+            over[k] = general[k] = ground[k];
+        }
+        platform::overRow(in, over, n);
+        platform::overTintedRow(in, general, n, 0xFFFFFFFFu);
+        for (int k = 0; k < n; ++k) ASSERT_EQ(over[k], general[k]) << "row " << i << ", pixel " << k;
+    }
+    platform::useWideRows(wide);
 }
 
 }  // namespace

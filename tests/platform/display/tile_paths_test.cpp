@@ -8,6 +8,7 @@
 #include "support/pixel_probe.hpp"
 #include "platform/display/tile_cases.hpp"
 #include "platform/internal/row_paths.hpp"
+#include "platform/internal/sampled_rows.hpp"
 
 namespace {
 
@@ -65,6 +66,26 @@ TEST(TilePaths, AllCasesInOneBatchMatchTheGeneralPath) {
     for (const Case& c : tile_cases::cases())
         if (c.flags == tile_cases::kFull) all.records.insert(all.records.end(), c.records.begin(), c.records.end());
     EXPECT_TRUE(sameBytes(*sheet.render(all), *reference(sheet, all)));
+}
+
+TEST(TilePaths, TurnedTilesMatchTheGeneralPathOverManyPlacements) {
+    // Turned, scaled, flipped and tinted records at random, many across an edge; through
+    // the wide rows and the plain ones.
+    const Sheet sheet;
+    const bool wide = platform::useWideRows(true);
+    std::uint32_t seed = 5;
+    auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+    for (int i = 0; i < 400; ++i) {
+        Case c{"random", tile_cases::kFull, {}};
+        for (int k = 0; k < 3; ++k)
+            c.records = c.records + tile_cases::full(next(5200) / 100.0 - 6, next(4400) / 100.0 - 6, next(3),
+                                                     (next(2) ? -1 : 1) * (0.4 + next(300) / 100.0),
+                                                     (next(2) ? -1 : 1) * (0.4 + next(300) / 100.0), next(3600) / 10.0,
+                                                     next(101) / 100.0, next(101) / 100.0, 1, 0.2 + next(81) / 100.0);
+        platform::useWideRows(i % 2 == 0);
+        EXPECT_TRUE(sameBytes(*sheet.render(c), *reference(sheet, c))) << "case " << i;
+    }
+    platform::useWideRows(wide);
 }
 
 TEST(TilePaths, TheCachesFollowASheetWhoseBitmapChanges) {
