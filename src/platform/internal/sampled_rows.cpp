@@ -9,7 +9,7 @@
 #endif
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#define VANTREL_WIDE_ROWS 1
+#define VANTREL_ROWS_WIDE 1
 #endif
 
 namespace platform {
@@ -23,7 +23,7 @@ void gatherScalar(const std::uint32_t* pixels, int stride, std::uint32_t x, std:
     for (int i = 0; i < n; ++i, x += ux, y += uy) out[i] = pixels[texel(y) * stride + texel(x)];
 }
 
-#if defined(VANTREL_WIDE_ROWS)
+#if defined(VANTREL_ROWS_WIDE)
 /// a·b / 255 rounded, on 16-bit lanes holding bytes, as pixman rounds it.
 __attribute__((target("avx2"))) inline __m256i mul255(__m256i a, __m256i b) {
     const __m256i t = _mm256_adds_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(0x0080));
@@ -73,33 +73,21 @@ __attribute__((target("avx2"))) void compositeAvx2(const std::uint32_t* pixels, 
     }
 }
 
-bool detectAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+/// The one pass runs when the rows are switched to a wide path (pixel_rows.hpp), so one
+/// switch picks the instruction set for every row function.
+bool wide() {
+    static const bool hasAvx2 = rowPathRuns(RowPath::Avx2);
+    return hasAvx2 && rowPath() >= RowPath::Avx2;
 }
-const bool hasAvx2 = detectAvx2();
-bool wide = hasAvx2;
-#else
-bool wide = false;
 #endif
 
 }  // namespace
 
-bool useWideRows(bool on) {
-#if defined(VANTREL_WIDE_ROWS)
-    wide = on && hasAvx2;
-    return hasAvx2;
-#else
-    (void)on;
-    return false;
-#endif
-}
-
 void compositeNearest(const std::uint32_t* pixels, int stride, std::uint32_t x, std::uint32_t y, std::uint32_t ux,
                       std::uint32_t uy, std::uint32_t* dst, int n, std::uint32_t factors, bool add,
                       std::uint32_t* scratch) {
-#if defined(VANTREL_WIDE_ROWS)
-    if (wide) {
+#if defined(VANTREL_ROWS_WIDE)
+    if (wide()) {
         const bool tint = factors != 0xFFFFFFFFu;
         const auto pass = add ? (tint ? compositeAvx2<true, true> : compositeAvx2<true, false>)
                               : (tint ? compositeAvx2<false, true> : compositeAvx2<false, false>);

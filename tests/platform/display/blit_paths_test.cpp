@@ -16,6 +16,7 @@
 #include "platform/display/tilesheet.hpp"
 #include "platform/geom/color_transform.hpp"
 #include "platform/internal/pixel_rows.hpp"
+#include "platform/internal/row_paths.hpp"
 #include "platform/internal/sampled_rows.hpp"
 #include "support/pixel_probe.hpp"
 
@@ -237,12 +238,12 @@ TEST(BlitPaths, TurnedBitmapsMatchCairoOverManyPlacements) {
 // Sprites crossing every edge of the target and of a clip: cairo cuts the outline to
 // what it may write and samples about the middle of what is left; upright boxes are
 // rounded to whole pixels. Turned, quarter turned, upright, flipped, unit and other scales,
-// with the wide rows and the plain ones.
+// on every instruction set the rows run on here.
 TEST(BlitPaths, TurnedBitmapsAcrossEveryEdgeMatchCairo) {
     auto src = std::make_shared<BitmapData>(26, 37, true, 0);
     paint(*src, 9);
     const Rectangle clip(10.5, 8, 38, 34);
-    const bool wide = platform::useWideRows(true);
+    const auto paths = row_paths::here();
     std::uint32_t seed = 7;
     auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
     for (int i = 0; i < 1500; ++i) {
@@ -254,12 +255,11 @@ TEST(BlitPaths, TurnedBitmapsAcrossEveryEdgeMatchCairo) {
         const double sx = scale(), sy = scale();
         const Turn t{"", degrees, sx, sy, next(8000) / 100.0 - 10, next(8000) / 100.0 - 10, next(4) ? 1 : next(256) / 255.0,
                      next(2) == 1};
-        platform::useWideRows(i % 2 == 0);
+        const row_paths::On path(paths[i % paths.size()]);
         SCOPED_TRACE(::testing::Message() << "case " << i << ": " << degrees << " deg, scale " << sx << " x " << sy
                                           << (t.clipped ? ", clipped" : ""));
         expectCairosBytes(*src, t, 60, 10, clip);
     }
-    platform::useWideRows(wide);
 }
 
 TEST(BlitPaths, UprightBoxesOfUnitAreaMatchCairo) {
@@ -286,7 +286,7 @@ TEST(BlitPaths, SampledRowsAgreeOnEveryPath) {
     paint(src, 11);
     std::uint32_t seed = 3;
     auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
-    const bool wide = platform::useWideRows(true);
+    const auto paths = row_paths::here();
     for (int i = 0; i < 300; ++i) {
         const int n = 1 + next(40);
         // A walk that stays inside: from a point inside toward another.
@@ -302,11 +302,11 @@ TEST(BlitPaths, SampledRowsAgreeOnEveryPath) {
             ground[k] = want[k] = platform::premultiply(static_cast<std::uint32_t>(next(1 << 30)) * 5u);
         }
         (add ? platform::addTintedRow : platform::overTintedRow)(texels, want, n, factors);
-        for (bool on : {false, true}) {
-            platform::useWideRows(on);
+        for (const platform::RowPath p : paths) {
+            const row_paths::On path(p);
             std::copy(ground, ground + n, got);
             platform::compositeNearest(src.pixels(), 23, x, y, ux, uy, got, n, factors, add, scratch);
-            for (int k = 0; k < n; ++k) ASSERT_EQ(got[k], want[k]) << "walk " << i << ", sample " << k << (on ? ", wide" : "");
+            for (int k = 0; k < n; ++k) ASSERT_EQ(got[k], want[k]) << "walk " << i << ", sample " << k << ", " << row_paths::name(p);
         }
 
         // Rows of opaque, clear and translucent texels in runs and mixed.
@@ -321,7 +321,6 @@ TEST(BlitPaths, SampledRowsAgreeOnEveryPath) {
         platform::overTintedRow(in, general, n, 0xFFFFFFFFu);
         for (int k = 0; k < n; ++k) ASSERT_EQ(over[k], general[k]) << "row " << i << ", pixel " << k;
     }
-    platform::useWideRows(wide);
 }
 
 }  // namespace

@@ -70,9 +70,9 @@ TEST(TilePaths, AllCasesInOneBatchMatchTheGeneralPath) {
 
 TEST(TilePaths, TurnedTilesMatchTheGeneralPathOverManyPlacements) {
     // Turned, scaled, flipped and tinted records at random, many across an edge; through
-    // the wide rows and the plain ones.
+    // every instruction set the rows run on here.
     const Sheet sheet;
-    const bool wide = platform::useWideRows(true);
+    const auto paths = row_paths::here();
     std::uint32_t seed = 5;
     auto next = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
     for (int i = 0; i < 400; ++i) {
@@ -82,10 +82,10 @@ TEST(TilePaths, TurnedTilesMatchTheGeneralPathOverManyPlacements) {
                                                      (next(2) ? -1 : 1) * (0.4 + next(300) / 100.0),
                                                      (next(2) ? -1 : 1) * (0.4 + next(300) / 100.0), next(3600) / 10.0,
                                                      next(101) / 100.0, next(101) / 100.0, 1, 0.2 + next(81) / 100.0);
-        platform::useWideRows(i % 2 == 0);
-        EXPECT_TRUE(sameBytes(*sheet.render(c), *reference(sheet, c))) << "case " << i;
+        const platform::RowPath p = paths[i % paths.size()];
+        const row_paths::On path(p);
+        EXPECT_TRUE(sameBytes(*sheet.render(c), *reference(sheet, c))) << "case " << i << ", " << row_paths::name(p);
     }
-    platform::useWideRows(wide);
 }
 
 TEST(TilePaths, TheCachesFollowASheetWhoseBitmapChanges) {
