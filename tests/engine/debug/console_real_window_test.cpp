@@ -175,9 +175,7 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
 TEST(ConsoleRealWindow, ToggleDragAndOutputPageInARealWindow) {
     if (!x_window::toolsPresent()) GTEST_SKIP() << "needs xvfb-run, xdotool and imagemagick's import";
     const std::string log = x_window::runUnderXvfb("VANTREL_CONSOLE_INNER=1", "ConsoleRealWindowInner.UnderXvfb");
-    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
-    EXPECT_NE(log.find("exit=0"), std::string::npos) << log;
-    EXPECT_EQ(log.find("SKIPPED"), std::string::npos) << log;
+    EXPECT_TRUE(x_window::innerPassed(log)) << log;
 }
 
 }  // namespace
