@@ -91,7 +91,7 @@ void TileSheetCache::Recency::pushNewest(Tinted& t) {
     newest = &t;
 }
 
-pixman_image_t* TileSheetCache::tinted(const Part& part, std::uint32_t factors, bool turned) {
+pixman_image_t* TileSheetCache::tinted(const Part& part, std::uint32_t factors) {
     const TintKey key{part, factors};
     auto it = _tinted.find(key);
     Tinted* t = it != _tinted.end() ? &it->second : makeTinted(key);
@@ -104,7 +104,7 @@ pixman_image_t* TileSheetCache::tinted(const Part& part, std::uint32_t factors, 
         tint(part, factors, t->pixels.data());
         t->version = _version;
     }
-    return turned ? t->turned.get() : t->image.get();
+    return t->image.get();
 }
 
 void TileSheetCache::tint(const Part& part, std::uint32_t factors, std::uint32_t* out) const {
@@ -148,7 +148,6 @@ TileSheetCache::Tinted* TileSheetCache::makeTinted(const TintKey& key) {
     t.key = &it->first;
     t.pixels.resize(size);
     t.image = wrapPixels(t.pixels.data(), key.part.w, key.part.h, key.part.w * 4);
-    t.turned = wrapPixels(t.pixels.data(), key.part.w, key.part.h, key.part.w * 4);
     t.version = _version + 1;  // to be filled
     _tintedPixels += size;
     return &t;

@@ -70,9 +70,8 @@ public:
     pixman_image_t* tile(const Part& part);
     /// The same part with every channel multiplied by its byte of `factors` (packed like a
     /// pixel), as pixman's IN with a component-alpha mask would; null when the copy would
-    /// not stay (see kTintedBudget). `turned` gives the image that takes transforms; the
-    /// other never has one.
-    pixman_image_t* tinted(const Part& part, std::uint32_t factors, bool turned);
+    /// not stay (see kTintedBudget). Its user may give it a transform.
+    pixman_image_t* tinted(const Part& part, std::uint32_t factors);
     /// The same, made in a scratch image that only the next composite may read: for a
     /// record whose copy would not stay.
     pixman_image_t* tintedScratch(const Part& part, std::uint32_t factors);
@@ -110,7 +109,7 @@ private:
     /// A tinted copy, linked into the recency list of its size (map nodes never move).
     struct Tinted {
         std::vector<std::uint32_t> pixels;
-        PixmanImagePtr image, turned;
+        PixmanImagePtr image;
         std::uint64_t version = 0;
         std::uint64_t frame = 0;  // the last frame that used it
         Tinted* newer = nullptr;

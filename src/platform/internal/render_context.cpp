@@ -997,7 +997,7 @@ void RenderContext::compositeTile(const TileBatchState& b, const TileRecord& rec
         // One composite of a pre-tinted copy (kept, or made for this record alone when
         // copies would only push each other out): the same bytes as the masks below, as
         // the tinted texel is what they compute per pixel.
-        pixman_image_t* copy = cache.tinted(part, factors, true);
+        pixman_image_t* copy = cache.tinted(part, factors);
         if (!copy) copy = cache.tintedScratch(part, factors);
         pixman_image_composite32(b.op, turned(copy), nullptr, b.dst, x, y, 0, 0, x, y, w, h);
         return;
