@@ -26,6 +26,7 @@ struct Kernels {
     void (*tint)(const std::uint32_t*, std::uint32_t*, int, std::uint32_t);
     void (*over)(const std::uint32_t*, std::uint32_t*, int, std::uint32_t);
     void (*add)(const std::uint32_t*, std::uint32_t*, int, std::uint32_t);
+    void (*overPlain)(const std::uint32_t*, std::uint32_t*, int, std::uint32_t);
     void (*overRows)(const TintedBlock&, std::uint32_t);
     void (*addRows)(const TintedBlock&, std::uint32_t);
 };
@@ -171,6 +172,36 @@ struct Ops {
 };
 
 #include "platform/internal/pixel_rows_kernel.inc"
+
+/// compositeNearest eight texels at a time: gathered, then the rows' own step. The last
+/// few lanes of a row are masked off, neither read nor written.
+template <Mode M, bool Tint>
+ROWS_TARGET void gathered(const std::uint32_t* pixels, int stride, std::uint32_t x, std::uint32_t y, std::uint32_t ux,
+                          std::uint32_t uy, std::uint32_t* dst, int n, std::uint32_t factors) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepX = _mm256_set1_epi32(static_cast<int>(ux)), stepY = _mm256_set1_epi32(static_cast<int>(uy));
+    __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), _mm256_mullo_epi32(lanes, stepX));
+    __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(y)), _mm256_mullo_epi32(lanes, stepY));
+    const __m256i stepX8 = _mm256_slli_epi32(stepX, 3), stepY8 = _mm256_slli_epi32(stepY, 3);
+    const __m256i one = _mm256_set1_epi32(1), rowStep = _mm256_set1_epi32(stride), zero = _mm256_setzero_si256();
+    const Ops::U f = Ops::spread(factors);
+    for (int i = 0; i < n; i += Ops::kWidth) {
+        const int k = std::min(Ops::kWidth, n - i);
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(k), lanes);
+        // pixels[nearestTexel(y)·stride + nearestTexel(x)]
+        const __m256i tx = _mm256_srai_epi32(_mm256_sub_epi32(vx, one), 16);
+        const __m256i ty = _mm256_srai_epi32(_mm256_sub_epi32(vy, one), 16);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(ty, rowStep), tx);
+        const __m256i s = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(pixels), at, live, 4);
+        vx = _mm256_add_epi32(vx, stepX8), vy = _mm256_add_epi32(vy, stepY8);
+        if (Ops::clear(s)) continue;
+        if (k == Ops::kWidth)
+            Ops::store(dst + i, step<M, Tint>(s, Ops::load(dst + i), f));
+        else
+            Ops::storePart(dst + i, k, step<M, Tint>(s, Ops::loadPart(dst + i, k), f));
+    }
+}
+
 #undef ROWS_TARGET
 
 }  // namespace avx2
@@ -277,8 +308,33 @@ void addTintedRow(const std::uint32_t* in, std::uint32_t* dst, int n, std::uint3
     selected().kernels->add(in, dst, n, factors);
 }
 
+void overRow(const std::uint32_t* in, std::uint32_t* dst, int n) {
+    selected().kernels->overPlain(in, dst, n, 0xFFFFFFFFu);
+}
+
 void overTintedRows(const TintedBlock& block, std::uint32_t factors) { selected().kernels->overRows(block, factors); }
 
 void addTintedRows(const TintedBlock& block, std::uint32_t factors) { selected().kernels->addRows(block, factors); }
+
+void compositeNearest(const std::uint32_t* pixels, int stride, std::uint32_t x, std::uint32_t y, std::uint32_t ux,
+                      std::uint32_t uy, std::uint32_t* dst, int n, std::uint32_t factors, bool add,
+                      std::uint32_t* scratch) {
+    const bool tint = factors != 0xFFFFFFFFu;
+#if defined(VANTREL_ROWS_WIDE)
+    // Every machine with AVX-512 F and BW has AVX2: the gather is AVX2's on both.
+    if (rowPath() >= RowPath::Avx2) {
+        const auto pass = add ? (tint ? avx2::gathered<Mode::Add, true> : avx2::gathered<Mode::Add, false>)
+                              : (tint ? avx2::gathered<Mode::Over, true> : avx2::gathered<Mode::Over, false>);
+        return pass(pixels, stride, x, y, ux, uy, dst, n, factors);
+    }
+#endif
+    for (int i = 0; i < n; ++i, x += ux, y += uy) scratch[i] = pixels[nearestTexel(y) * stride + nearestTexel(x)];
+    if (add)
+        addTintedRow(scratch, dst, n, factors);
+    else if (tint)
+        overTintedRow(scratch, dst, n, factors);
+    else
+        overRow(scratch, dst, n);
+}
 
 }  // namespace platform

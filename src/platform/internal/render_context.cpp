@@ -12,7 +12,6 @@
 #include "platform/display/display_object_container.hpp"
 #include "platform/display/tilesheet.hpp"
 #include "platform/internal/pixel_rows.hpp"
-#include "platform/internal/sampled_rows.hpp"
 #include "platform/internal/shape_cache.hpp"
 
 namespace platform {
@@ -143,10 +142,6 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b !
 
 /// Whether a 16.16 sample position (or step) is one pixman's 32-bit stepping keeps exact.
 constexpr std::int64_t kSampleRange = std::int64_t{1} << 30;
-
-/// The texel pixman's nearest filter reads at a 16.16 position, stepped in 32 bits
-/// (wrapping, as the step past a row's last pixel may).
-inline std::int32_t nearestTexel(std::uint32_t v) { return (static_cast<std::int32_t>(v) - pixman_fixed_e) >> 16; }
 
 /// pixman's transform of a pixel centre, rounded to 16.16 as it rounds.
 std::pair<std::int64_t, std::int64_t> sampleAt(const pixman_transform_t& t, std::int64_t x, std::int64_t y) {

@@ -17,7 +17,6 @@
 #include "platform/geom/color_transform.hpp"
 #include "platform/internal/pixel_rows.hpp"
 #include "platform/internal/row_paths.hpp"
-#include "platform/internal/sampled_rows.hpp"
 #include "support/pixel_probe.hpp"
 
 namespace {

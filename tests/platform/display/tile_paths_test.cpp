@@ -8,7 +8,6 @@
 #include "support/pixel_probe.hpp"
 #include "platform/display/tile_cases.hpp"
 #include "platform/internal/row_paths.hpp"
-#include "platform/internal/sampled_rows.hpp"
 
 namespace {
 
