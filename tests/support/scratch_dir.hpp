@@ -1,0 +1,82 @@
+#pragma once
+// A folder of a test's own under the temp directory (TMPDIR, as
+// std::filesystem::temp_directory_path gives it), removed with everything in it when the
+// test is done with it. A death test's child ends through std::exit, past every
+// destructor: the folders that process made are removed at its exit all the same. A
+// forked child never removes its parent's.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test_support {
+
+class ScratchDir {
+public:
+    /// A new folder named `prefix` and six random characters.
+    explicit ScratchDir(const std::string& prefix = "vantrel") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data())) _path = pattern;
+        if (!_path.empty()) track(_path);
+    }
+    ~ScratchDir() {
+        if (_path.empty()) return;
+        untrack(_path);
+        std::error_code ec;
+        std::filesystem::remove_all(_path, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    /// Empty when the folder could not be made.
+    const std::filesystem::path& path() const { return _path; }
+    std::filesystem::path operator/(const std::string& name) const { return _path / name; }
+
+private:
+    struct Live {
+        std::filesystem::path path;
+        pid_t owner;
+    };
+    static std::mutex& lock() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<Live>& live() {
+        static std::vector<Live> folders;
+        return folders;
+    }
+    static void track(const std::filesystem::path& p) {
+        // The list and its lock first: they must outlive the handler, which runs before
+        // the destructors of statics made earlier.
+        static const bool registered = [] {
+            lock();
+            live();
+            return std::atexit(removeAtExit) == 0;
+        }();
+        (void)registered;
+        const std::lock_guard<std::mutex> guard(lock());
+        live().push_back({p, getpid()});
+    }
+    static void untrack(const std::filesystem::path& p) {
+        const std::lock_guard<std::mutex> guard(lock());
+        std::erase_if(live(), [&](const Live& l) { return l.path == p; });
+    }
+    static void removeAtExit() {
+        const std::lock_guard<std::mutex> guard(lock());
+        for (const Live& l : live()) {
+            std::error_code ec;
+            if (l.owner == getpid()) std::filesystem::remove_all(l.path, ec);
+        }
+        live().clear();
+    }
+
+    std::filesystem::path _path;
+};
+
+}  // namespace test_support
