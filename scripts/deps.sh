@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the game and the tests need; skips what is already there.
 set -euo pipefail
 pkgs=(build-essential clang cmake pkg-config git
-      libsdl2-dev libsdl2-image-dev libx11-dev
+      libsdl2-dev libx11-dev libpng-dev libjpeg62-turbo-dev
       libcairo2-dev libpixman-1-dev libfreetype-dev libpugixml-dev libpcre2-dev libmpg123-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-dejavu-core lame xvfb xauth xdotool imagemagick)

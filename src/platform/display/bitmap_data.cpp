@@ -1,7 +1,5 @@
 #include "platform/display/bitmap_data.hpp"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -14,6 +12,8 @@
 #include "platform/display/display_object.hpp"
 #include "platform/internal/image_codec.hpp"
 #include "platform/internal/image_limits.hpp"
+#include "platform/internal/image_source.hpp"
+#include "platform/internal/quit_signal.hpp"
 #include "platform/internal/raster_cache.hpp"
 #include "platform/internal/regular_file.hpp"
 #include "platform/internal/render_context.hpp"
@@ -39,36 +39,6 @@ Span pixelSpan(const Rectangle& r, int w, int h) {
     std::int64_t x0 = toInt32(r.x), y0 = toInt32(r.y);
     std::int64_t x1 = x0 + toInt32(r.width), y1 = y0 + toInt32(r.height);
     return Span{clampTo(x0, w), clampTo(y0, h), clampTo(x1, w), clampTo(y1, h)};
-}
-
-struct SurfaceFree {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
-/// True for 32-bit pixels with whole-byte channels, which readPremultiplied takes as
-/// they are.
-bool readableAsIs(const SDL_PixelFormat& f) {
-    return f.BytesPerPixel == 4 && !f.palette && f.Rloss == 0 && f.Gloss == 0 && f.Bloss == 0 &&
-           (f.Amask == 0 || f.Aloss == 0);
-}
-
-/// The surface's pixels, premultiplied ARGB, read through the surface's own channel
-/// positions: the loaders' byte orders need no conversion pass. No alpha reads as opaque.
-void readPremultiplied(SDL_Surface& s, std::uint32_t* out) {
-    const SDL_PixelFormat& f = *s.format;
-    const std::uint32_t opaque = f.Amask ? 0 : 0xFF000000u;
-    SDL_LockSurface(&s);
-    for (int y = 0; y < s.h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s.pixels) +
-                                                                  static_cast<std::ptrdiff_t>(y) * s.pitch);
-        for (int x = 0; x < s.w; ++x) {
-            const std::uint32_t p = row[x];
-            *out++ = premultiply(opaque | ((p & f.Amask) >> f.Ashift) << 24 | ((p & f.Rmask) >> f.Rshift) << 16 |
-                                 ((p & f.Gmask) >> f.Gshift) << 8 | (p & f.Bmask) >> f.Bshift);
-        }
-    }
-    SDL_UnlockSurface(&s);
 }
 
 }  // namespace
@@ -231,29 +201,26 @@ std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path, std::s
     }
     // Out of memory for a picture within the limits: no picture, as for a broken file.
     try {
-        // Read whole, once: the header is checked on these bytes, and a stored picture then
-        // needs no decoder at all. Not zero-filled first: the read writes every byte.
-        const auto size = static_cast<std::size_t>(file->size());
-        const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
-        if (!file->readAt(0, bytes.get(), size)) {
-            if (why) *why = "cannot read the file";
-            return nullptr;
-        }
-        const std::span<const unsigned char> content(bytes.get(), size);
-        const auto header = checkImage(content, why);
+        // Read through a small buffer, from the header check to the last row: the picture
+        // costs its pixels, whatever the file's size. A stored picture needs no decoder.
+        ImageSource in(*file, quit_signal::requested);
+        const auto header = checkImage(in, why);
         if (!header) return nullptr;
         std::shared_ptr<BitmapData> out;
-        const auto place = [&out](int w, int h) {
+        const auto place = [&out, size = header->size](int w, int h) -> std::uint32_t* {
+            out.reset();  // a second reader's bitmap replaces the first's, never beside it
+            if (w != size.width || h != size.height) return nullptr;
             out = std::make_shared<BitmapData>(w, h, true, 0);
             return out->_pixels.data();
         };
-        if (header->format == ImageFormat::Png && png::readStored(content, place)) return out;
-        Surface pixels(image_codec::load(header->format, content.data(), content.size(), why));
-        if (pixels && !readableAsIs(*pixels->format))
-            pixels.reset(SDL_ConvertSurfaceFormat(pixels.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-        if (!pixels || pixels->w <= 0 || pixels->h <= 0) return nullptr;
-        out = std::make_shared<BitmapData>(pixels->w, pixels->h, true, 0);
-        readPremultiplied(*pixels, out->_pixels.data());
+        in.rewind();
+        if (header->format == ImageFormat::Png && png::readStored(in, place)) return out;
+        if (in.stopped()) {
+            if (why) *why = kImageDecodeStopped;
+            return nullptr;
+        }
+        in.rewind();
+        if (!image_codec::decode(header->format, in, place, why)) return nullptr;
         return out;
     } catch (const std::bad_alloc&) {
         if (why) *why = "not enough memory";
@@ -263,17 +230,15 @@ std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path, std::s
 
 bool BitmapData::savePng(const std::string& path, PngData data) const {
     if (_disposed) return false;
-    std::vector<std::uint32_t> straight(_pixels.size());
-    std::transform(_pixels.begin(), _pixels.end(), straight.begin(), [](std::uint32_t p) { return unpremultiply(p); });
     if (data == PngData::Stored) {
+        std::vector<std::uint32_t> straight(_pixels.size());
+        std::transform(_pixels.begin(), _pixels.end(), straight.begin(), [](std::uint32_t p) { return unpremultiply(p); });
         const std::vector<unsigned char> bytes = png::stored(straight.data(), _width, _height);
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return static_cast<bool>(out.flush());
     }
-    Surface s(SDL_CreateRGBSurfaceWithFormatFrom(straight.data(), _width, _height, 32, _width * 4,
-                                                 SDL_PIXELFORMAT_ARGB8888));
-    return s && image_codec::savePng(s.get(), path);
+    return image_codec::savePng(_pixels.data(), _width, _height, path);
 }
 
 }  // namespace platform

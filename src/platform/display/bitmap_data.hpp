@@ -75,8 +75,9 @@ public:
     struct Raster;
     Raster& raster() const;
 
-    /// Loads a PNG (any colour type); null, with the reason in *why when known, when it
-    /// cannot be read or declares a size beyond the limits of image_limits.hpp.
+    /// Loads a PNG (any colour type) or a JPEG; null, with the reason in *why when known,
+    /// when it cannot be read, declares a size beyond the limits of image_limits.hpp, or
+    /// was stopped by a quit.
     static std::shared_ptr<BitmapData> fromFile(const std::string& path, std::string* why = nullptr);
     /// How savePng writes the image data: compressed, or stored as it is, a larger file
     /// that reads about twice as fast (for a picture a program shows at start-up).

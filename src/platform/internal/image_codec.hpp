@@ -1,23 +1,41 @@
 #pragma once
-// SDL_image, opened on first use rather than at program start: it brings in a library for
-// every format it reads, and the pictures a program shows first are stored PNGs, which
-// need no decoder (stored_png.hpp). Only the decoder of the format the file's header was
-// checked as is called, never SDL_image's own guess from the content.
+// The decoders of the two compressed formats, libpng and libjpeg-turbo, set up for files
+// from outside: only the decoder of the format the file's header was checked as is called,
+// rows go straight into the bitmap's pixels (premultiplied ARGB words), and what a file may
+// make a decoder do beyond its pixels is bounded:
+// - PNG: the size and every chunk's length are limited; the chunks the platform does not
+//   read (text, colour profiles and the rest) are passed over unread, never inflated.
+// - JPEG: a warning (damaged data, a scan that repeats) refuses the file; so do more scans
+//   than kMaxJpegScans and more coefficients than kMaxJpegCoefficientBytes.
+// Both look at the stop check between rows and scans, and the source looks at it between
+// reads.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/internal/image_limits.hpp"
-
-struct SDL_Surface;
+#include "platform/internal/image_source.hpp"
 
 namespace platform::image_codec {
 
-/// The picture in these bytes, decoded as `format`; null with the reason in *why when it
-/// cannot be decoded.
-SDL_Surface* load(ImageFormat format, const void* data, std::size_t size, std::string* why);
-/// Writes the surface as a compressed PNG; false when it cannot.
-bool savePng(SDL_Surface* surface, const std::string& path);
-/// How many decodes load has started in this process (a refused file starts none).
+/// Given the decoded size, where its width × height pixels go; null when that is not the
+/// size the header declared.
+using Place = std::function<std::uint32_t*(int width, int height)>;
+inline constexpr const char* kImageSizeChanged = "the picture decodes to another size than its header declares";
+
+/// Decodes the picture from the source's position on into what `place` gives; false with
+/// the reason in *why when it cannot be read (kImageDecodeStopped when the source's stop
+/// check ended it). What `place` gave may then hold part of the picture.
+bool decode(ImageFormat format, ImageSource& in, const Place& place, std::string* why);
+bool decodePng(ImageSource& in, const Place& place, std::string* why);
+bool decodeJpeg(ImageSource& in, const Place& place, std::string* why);
+
+/// Writes premultiplied ARGB pixels as a compressed 8-bit RGBA PNG; false, leaving no file,
+/// when it cannot.
+bool savePng(const std::uint32_t* pixels, int width, int height, const std::string& path);
+
+/// How many decodes have been started in this process (a refused file starts none).
 std::size_t decodesStarted();
 
 }  // namespace platform::image_codec

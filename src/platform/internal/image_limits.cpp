@@ -52,11 +52,11 @@ std::string lookalike(Bytes file) {
     return first;
 }
 
-/// The signature, then IHDR, which must come first.
-std::optional<ImageSize> pngSize(Bytes file) {
-    if (file.size() < 8 + 8 + 13 || !startsWith(file, 12, "IHDR") || be32(file.data() + 8) != 13)
-        return std::nullopt;
-    return ImageSize{be32(file.data() + 16), be32(file.data() + 20)};
+/// IHDR, which must come first after the signature.
+std::optional<ImageSize> pngSize(ImageSource& in) {
+    unsigned char ihdr[8 + 13];
+    if (!in.read(ihdr, sizeof ihdr) || be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return std::nullopt;
+    return ImageSize{be32(ihdr + 8), be32(ihdr + 12)};
 }
 
 /// A JPEG's frame header, reached as the decoder reaches it: markers are looked for past
@@ -66,42 +66,48 @@ struct JpegFrame {
     ImageSize size;
     std::int64_t samples = 0;  // of every component, in whole blocks of its sampling
     int components = 0;
+    bool progressive = false;
 };
 
-std::optional<JpegFrame> jpegFrame(Bytes file, std::string* why) {
+std::optional<JpegFrame> jpegFrame(ImageSource& in, std::string* why) {
     auto damaged = [why](const char* what) {
         *why = std::string("the JPEG file's header is damaged (") + what + ")";
         return std::nullopt;
     };
-    std::size_t at = 2;
     while (true) {
-        while (at < file.size() && file[at] != 0xFF) ++at;  // stray bytes
-        while (at < file.size() && file[at] == 0xFF) ++at;  // fill bytes
-        if (at >= file.size()) return damaged("no frame header");
-        const int marker = file[at++];
+        int c = in.get();
+        while (c >= 0 && c != 0xFF) c = in.get();  // stray bytes
+        while (c == 0xFF) c = in.get();             // fill bytes
+        if (c < 0) return damaged("no frame header");
+        const int marker = c;
         if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no segment
         if (marker == 0xD8) return damaged("a second start of image");
         if (marker == 0xD9 || marker == 0xDA) return damaged("image data before any frame header");
-        if (at + 2 > file.size()) return damaged("a segment cut short");
-        const std::size_t length = be16(file.data() + at);
-        if (length < 2 || at + length > file.size()) return damaged("a segment longer than the file");
+        unsigned char lengthBytes[2];
+        if (!in.read(lengthBytes, 2)) return damaged("a segment cut short");
+        const std::size_t length = be16(lengthBytes);
+        if (length < 2 || length - 2 > in.size() - in.position()) return damaged("a segment longer than the file");
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (!frame) {
-            at += length;
+            in.skip(length - 2);
             continue;
         }
-        const unsigned char* f = file.data() + at;
-        if (length < 8) return damaged("a frame header cut short");
+        // Precision, height, width, component count, then 3 bytes a component.
+        unsigned char f[6 + 3 * 4];
+        if (length < 8 || !in.read(f, 6)) return damaged("a frame header cut short");
         JpegFrame out;
-        out.size = ImageSize{be16(f + 5), be16(f + 3)};
-        out.components = f[7];
-        if (out.components < 1 || out.components > 4 || length < 8 + 3 * std::size_t(out.components))
+        out.size = ImageSize{be16(f + 3), be16(f + 1)};
+        out.components = f[5];
+        out.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        if (out.components < 1 || out.components > 4 || length < 8 + 3 * std::size_t(out.components) ||
+            !in.read(f + 6, 3 * std::size_t(out.components)))
             return damaged("a frame header with an unreadable component count");
         // Each component is decoded in blocks of 8 × 8 at its sampling factors, the image
         // padded to whole units of the largest ones.
+        const unsigned char* sampling = f + 7;
         int hMax = 1, vMax = 1;
         for (int c = 0; c < out.components; ++c) {
-            const int h = f[9 + 3 * c] >> 4, v = f[9 + 3 * c] & 0x0F;
+            const int h = sampling[3 * c] >> 4, v = sampling[3 * c] & 0x0F;
             if (h < 1 || h > 4 || v < 1 || v > 4) return damaged("a sampling factor out of range");
             hMax = std::max(hMax, h);
             vMax = std::max(vMax, v);
@@ -109,7 +115,7 @@ std::optional<JpegFrame> jpegFrame(Bytes file, std::string* why) {
         const std::int64_t unitsX = (out.size.width + 8 * hMax - 1) / (8 * hMax);
         const std::int64_t unitsY = (out.size.height + 8 * vMax - 1) / (8 * vMax);
         for (int c = 0; c < out.components; ++c)
-            out.samples += unitsX * (f[9 + 3 * c] >> 4) * 8 * unitsY * (f[9 + 3 * c] & 0x0F) * 8;
+            out.samples += unitsX * (sampling[3 * c] >> 4) * 8 * unitsY * (sampling[3 * c] & 0x0F) * 8;
         return out;
     }
 }
@@ -120,36 +126,58 @@ std::string declares(ImageSize s) {
 
 }  // namespace
 
-std::optional<ImageHeader> checkImage(Bytes file, std::string* why) {
-    auto refuse = [why](std::string reason) -> std::optional<ImageHeader> {
-        if (why) *why = std::move(reason);
+std::optional<ImageHeader> checkImage(ImageSource& in, std::string* why) {
+    auto refuse = [&in, why](std::string reason) -> std::optional<ImageHeader> {
+        if (why) *why = in.stopped() ? kImageDecodeStopped : in.readFailed() ? "cannot read the file" : std::move(reason);
         return std::nullopt;
     };
+    // The longest signature looked for, and enough to name what else the file looks like.
+    unsigned char head[256];
+    const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof head, in.size()));
+    const std::uint64_t start = in.position();
+    if (!in.read(head, headSize)) return refuse("cannot read the file");
+    const Bytes first(head, headSize);
     ImageHeader header{ImageFormat::Png, {}};
     std::int64_t decodeBytes = 0;
-    if (startsWith(file, 0, "\x89PNG\r\n\x1a\n")) {
-        const auto size = pngSize(file);
+    bool progressive = false;
+    if (startsWith(first, 0, "\x89PNG\r\n\x1a\n")) {
+        in.rewind();
+        in.skip(start + 8);
+        const auto size = pngSize(in);
         if (!size) return refuse("the PNG file's header is damaged (no IHDR first)");
         header.size = *size;
-    } else if (startsWith(file, 0, "\xFF\xD8")) {
+    } else if (startsWith(first, 0, "\xFF\xD8")) {
+        in.rewind();
+        in.skip(start + 2);
         std::string damaged;
-        const auto frame = jpegFrame(file, &damaged);
+        const auto frame = jpegFrame(in, &damaged);
         if (!frame) return refuse(damaged);
         header = ImageHeader{ImageFormat::Jpeg, frame->size};
         decodeBytes = 2 * frame->samples;  // 16-bit coefficients
+        progressive = frame->progressive;
     } else {
-        return refuse("not a PNG or JPEG file (" + lookalike(file) + ")");
+        return refuse("not a PNG or JPEG file (" + lookalike(first) + ")");
     }
     const ImageSize s = header.size;
     if (s.width == 0 || s.height == 0) return refuse(declares(s) + ", an empty picture");
     if (!withinImageLimits(s))
         return refuse(declares(s) + ", more than the " + std::to_string(kMaxImageSide) + " per side and " +
                       std::to_string(kMaxImagePixels) + " in all that are loaded");
+    const std::int64_t coefficients = decodeBytes;
     decodeBytes += 4 * s.width * s.height;
     if (decodeBytes > kMaxDecodeBytes)
         return refuse(declares(s) + ", whose decoding would take " + std::to_string(decodeBytes) +
                       " bytes, more than the " + std::to_string(kMaxDecodeBytes) + " a picture may take");
+    if (progressive && coefficients > kMaxJpegCoefficientBytes)
+        return refuse(declares(s) + " in a progressive JPEG, whose coefficients would take " +
+                      std::to_string(coefficients) + " bytes, more than the " +
+                      std::to_string(kMaxJpegCoefficientBytes) + " such a picture may hold (as a baseline JPEG it loads)");
     return header;
+}
+
+std::optional<ImageHeader> checkImage(Bytes file, std::string* why) {
+    ImageSource in(file);
+    return checkImage(in, why);
 }
 
 }  // namespace platform

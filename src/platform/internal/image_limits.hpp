@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "platform/internal/image_source.hpp"
+
 namespace platform {
 
 /// Far above any real asset, well below what would stall the game.
@@ -16,6 +18,14 @@ inline constexpr std::int64_t kMaxImagePixels = std::int64_t{64} << 20;
 /// coefficients of every component, which a progressive or multi-scan file keeps whole.
 /// Twice the pixels of the largest picture, at 4 bytes each.
 inline constexpr std::int64_t kMaxDecodeBytes = 8 * kMaxImagePixels;
+/// A JPEG whose scans each refine part of the picture (progressive, or its components in
+/// separate scans) keeps every coefficient of every component until its last scan, 2 bytes
+/// a sample: a file of a few kilobytes may ask for that much on top of its pixels. Beyond
+/// this it is refused; the same picture saved as a baseline JPEG is not.
+inline constexpr std::int64_t kMaxJpegCoefficientBytes = std::int64_t{12} << 20;
+/// Each scan of a JPEG may revisit every block of the picture, however few bytes it takes:
+/// a file of more scans than this is refused.
+inline constexpr int kMaxJpegScans = 256;
 /// A file larger than this is no picture within the limits (a stored PNG of the largest
 /// picture is about its pixels' bytes); it is not read.
 inline constexpr std::int64_t kMaxImageFileBytes = 4 * kMaxImagePixels + (1 << 20);
@@ -40,7 +50,12 @@ constexpr bool withinImageLimits(ImageSize s) {
 /// The format, by the file's first bytes, and the size its header declares. None, with the
 /// reason in *why, when the file is not a PNG or JPEG (the reason names what it looks
 /// like), when its header cannot be read to the end of every field that sets the size, or
-/// when what it declares is beyond the limits.
+/// when what it declares is beyond the limits. Reads the source from where it is to the
+/// end of that header.
+std::optional<ImageHeader> checkImage(ImageSource& file, std::string* why);
 std::optional<ImageHeader> checkImage(std::span<const unsigned char> file, std::string* why);
+
+/// The reason a decode or a header check gives when it was stopped by a quit.
+inline constexpr const char* kImageDecodeStopped = "decoding was stopped";
 
 }  // namespace platform

@@ -151,48 +151,61 @@ std::vector<unsigned char> stored(const std::uint32_t* argb, int width, int heig
     return out;
 }
 
-bool readStored(std::span<const unsigned char> file, const std::function<std::uint32_t*(int, int)>& place) {
+bool readStored(ImageSource& file, const std::function<std::uint32_t*(int, int)>& place) {
     using bytes::be32;
-    // Signature, IHDR (8-bit RGBA, deflate, no filter method, no interlace), IDAT.
+    // Signature, IHDR (8-bit RGBA, deflate, no filter method, no interlace), IDAT's header.
     static constexpr unsigned char kRgba[5] = {8, 6, 0, 0, 0};
     constexpr std::size_t kIdat = 8 + 25;
-    if (file.size() < kIdat + 12 + 12 || std::memcmp(file.data(), kSignature, 8) != 0) return false;
-    const unsigned char* ihdr = file.data() + 8;
+    unsigned char head[kIdat + 8];
+    if (file.size() < kIdat + 12 + 12 || !file.read(head, sizeof head) || std::memcmp(head, kSignature, 8) != 0)
+        return false;
+    const unsigned char* ihdr = head + 8;
     if (be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0 || std::memcmp(ihdr + 16, kRgba, 5) != 0 ||
         crc32(ihdr + 4, 17) != be32(ihdr + 21))
         return false;
     const std::uint32_t w = be32(ihdr + 8), h = be32(ihdr + 12);
-    const unsigned char* idat = file.data() + kIdat;
-    const std::size_t length = be32(idat);
+    const unsigned char* idat = head + kIdat;
+    const std::uint64_t length = be32(idat);
+    // IEND right after the one IDAT, and then the file's end.
     if (w == 0 || h == 0 || !withinImageLimits(ImageSize{w, h}) || std::memcmp(idat + 4, "IDAT", 4) != 0 ||
-        length > file.size() - kIdat - 12 - 12)
-        return false;
-    // IEND right after the one IDAT.
-    const unsigned char* iend = idat + 12 + length;
-    static constexpr unsigned char kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    if (static_cast<std::size_t>(file.data() + file.size() - iend) != 12 || std::memcmp(iend, kIend, 12) != 0)
+        file.size() != kIdat + 12 + length + 12)
         return false;
     // The zlib stream: its header (deflate with a window of at most 32 KB, no preset
     // dictionary), stored blocks, Adler-32.
-    const unsigned char* z = idat + 8;
-    const unsigned char* zEnd = z + length;
-    if (length < 6 || (z[0] & 0x0F) != 8 || (z[0] >> 4) > 7 || (z[0] << 8 | z[1]) % 31 != 0 || (z[1] & 0x20))
+    unsigned char z[2];
+    if (length < 6 || !file.read(z, 2) || (z[0] & 0x0F) != 8 || (z[0] >> 4) > 7 || (z[0] << 8 | z[1]) % 31 != 0 ||
+        (z[1] & 0x20))
         return false;
     std::uint32_t* out = place(static_cast<int>(w), static_cast<int>(h));
     if (!out) return false;
     RowReader rows(out, std::size_t{w} * h, 1 + std::size_t{w} * 4);
     Adler32 adler;
-    const unsigned char* at = z + 2;
+    std::uint64_t left = length - 2;  // of the zlib stream
     for (bool last = false; !last;) {
-        if (zEnd - at < 5 || (*at & 0x06) != 0) return false;  // only stored blocks
-        last = *at & 1;
-        const std::size_t n = at[1] | at[2] << 8;
-        if ((n ^ (at[3] | at[4] << 8)) != 0xFFFF || static_cast<std::size_t>(zEnd - at) - 5 < n) return false;
-        if (!rows.feed(at + 5, n)) return false;
-        adler.add(at + 5, n);
-        at += 5 + n;
+        unsigned char block[5];
+        if (left < 5 + 4 || !file.read(block, 5) || (block[0] & 0x06) != 0) return false;  // only stored blocks
+        last = block[0] & 1;
+        const std::size_t n = block[1] | block[2] << 8;
+        left -= 5;
+        if ((n ^ (block[3] | block[4] << 8)) != 0xFFFF || left - 4 < n) return false;
+        left -= n;
+        for (std::size_t run = n; run > 0;) {
+            const auto got = file.take(run);
+            if (got.empty() || !rows.feed(got.data(), got.size())) return false;
+            adler.add(got.data(), got.size());
+            run -= got.size();
+        }
     }
-    return rows.done() && zEnd - at == 4 && adler.value() == be32(at);
+    // Adler-32, IDAT's CRC (not checked: the Adler-32 covers its pixels), IEND.
+    static constexpr unsigned char kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    unsigned char tail[4 + 4 + 12];
+    return rows.done() && left == 4 && file.read(tail, sizeof tail) && adler.value() == be32(tail) &&
+           std::memcmp(tail + 8, kIend, 12) == 0;
+}
+
+bool readStored(std::span<const unsigned char> file, const std::function<std::uint32_t*(int, int)>& place) {
+    ImageSource in(file);
+    return readStored(in, place);
 }
 
 }  // namespace platform::png

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/internal/image_source.hpp"
+
 namespace platform::png {
 
 /// The bytes of a PNG of width × height straight (not premultiplied) ARGB pixels, row
@@ -21,6 +23,8 @@ std::vector<unsigned char> stored(const std::uint32_t* argb, int width, int heig
 /// are checked (the IDAT's CRC is not: the Adler-32 covers its pixels). False for any
 /// other file, however valid, or a damaged one: the general loader reads those, and what
 /// `place` was given may then hold part of the picture.
+/// The file is read from the source's position on.
+bool readStored(ImageSource& file, const std::function<std::uint32_t*(int, int)>& place);
 bool readStored(std::span<const unsigned char> file, const std::function<std::uint32_t*(int, int)>& place);
 
 /// The CRC-32 that closes every PNG chunk, over its type and data.
