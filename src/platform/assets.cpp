@@ -7,6 +7,7 @@
 
 #include "platform/audio/decoder.hpp"
 #include "platform/audio/sound.hpp"
+#include "platform/internal/image_limits.hpp"
 #include "platform/internal/regular_file.hpp"
 #include "platform/system.hpp"
 
@@ -117,7 +118,9 @@ BitmapDataPtr Assets::getBitmapData(const std::string& id, bool useCache) {
     std::string why;
     auto bmp = BitmapData::fromFile(entry->path, &why);
     if (!bmp) {
-        diagnose("cannot read the image \"" + id + "\" from " + entry->path + (why.empty() ? "" : ": " + why));
+        // Cut short by a quit is not broken: nothing to report.
+        if (why != kImageDecodeStopped)
+            diagnose("cannot read the image \"" + id + "\" from " + entry->path + (why.empty() ? "" : ": " + why));
         return nullptr;
     }
     if (useCache) cache[id] = bmp;

@@ -16,6 +16,7 @@
 #include "platform/display/sprite.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/events/timer.hpp"
+#include "platform/internal/quit_signal.hpp"
 
 namespace platform {
 
@@ -172,6 +173,9 @@ void Runtime::guarded(const std::function<void()>& fn) {
 
 [[noreturn]] void fatal(const std::exception& failure) {
     std::fflush(stdout);
+    // Once a quit was asked for, a failure is the work it cut short (a picture whose decode
+    // it stopped): the program ends as the quit would have it, with status 0 and no report.
+    if (quit_signal::requested()) std::_Exit(0);
     std::fputs(failure.what(), stderr);
     std::fputc('\n', stderr);
     if (auto* f = dynamic_cast<const vantrel::Failure*>(&failure); f && !f->stack().empty())

@@ -88,7 +88,8 @@ private:
 };
 
 /// Writes the failure report (text, line break, the stack where it was thrown when
-/// recorded) to standard error and exits with status 1.
+/// recorded) to standard error and exits with status 1; after a quit signal, exits with
+/// status 0 and no report.
 [[noreturn]] void fatal(const std::exception& failure);
 
 }  // namespace platform

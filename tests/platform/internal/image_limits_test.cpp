@@ -1,7 +1,6 @@
 // Pictures from outside: only PNG and JPEG reach a decoder, and only once their header has
 // been read to every field that sets the size.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,12 +14,15 @@
 #include "platform/display/bitmap_data.hpp"
 #include "platform/internal/image_codec.hpp"
 #include "platform/internal/image_limits.hpp"
+#include "support/memory_cap.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using image_fixtures::pngHeader;
 using image_fixtures::put;
+using memory_cap::capMemory;
+using memory_cap::peakResident;
 using platform::BitmapData;
 
 std::string gifHeader(int width, int height) {
@@ -118,38 +120,6 @@ TEST(ImageLimits, TheHeaderOfAPngOrJpegDeclaresTheSizeEveryOtherFormatIsRefusedB
         EXPECT_EQ(header->size.height, r.height);
         EXPECT_EQ(header->format, r.bytes[0] == '\xFF' ? platform::ImageFormat::Jpeg : platform::ImageFormat::Png);
     }
-}
-
-/// The peak of resident memory since the last reset, in bytes; -1 when unknown.
-long long peakResident() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
-    return -1;
-}
-
-/// Caps what the process may allocate at `bytes` more than it has now (not under
-/// AddressSanitizer, which reserves far more address space than it uses), and starts the
-/// peak of resident memory afresh; the peak from which it is measured.
-long long capMemory(long long bytes) {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-    constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-    constexpr bool kSanitized = false;
-#endif
-    if (!kSanitized) {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmSize:", 0) == 0) {
-                const rlim_t cap = static_cast<rlim_t>(std::atoll(line.c_str() + 7) * 1024 + bytes);
-                const rlimit limit{cap, cap};
-                setrlimit(RLIMIT_AS, &limit);
-            }
-    }
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return peakResident();
 }
 
 /// A folder whose manifest lists one picture, graphics/bg.png.

@@ -1,0 +1,293 @@
+// The picture decoders on files from outside: every kind of PNG and JPEG decodes to the
+// pixels an independent reader sees, hostile files are refused or cost their pixels and
+// little more, and a quit ends a decode at its next row or scan.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "image_header_fixtures.hpp"
+#include "platform/assets.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/premultiplied.hpp"
+#include "platform/internal/image_codec.hpp"
+#include "platform/internal/quit_signal.hpp"
+#include "platform/internal/runtime.hpp"
+#include "platform/internal/stored_png.hpp"
+#include "support/crafted_pictures.hpp"
+#include "support/memory_cap.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::BitmapData;
+using platform::ImageSource;
+namespace image_codec = platform::image_codec;
+
+std::span<const unsigned char> bytesOf(const std::string& s) {
+    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+/// A picture decoded from memory; the pixels, empty with the reason when refused.
+struct Decoded {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::string why;
+};
+
+Decoded decode(platform::ImageFormat format, const std::string& file, platform::StopCheck stop = nullptr) {
+    Decoded d;
+    ImageSource in(bytesOf(file), std::move(stop));
+    const bool ok = image_codec::decode(
+        format, in,
+        [&](int w, int h) {
+            d.width = w, d.height = h;
+            d.pixels.assign(static_cast<std::size_t>(w) * h, 0);
+            return d.pixels.data();
+        },
+        &d.why);
+    if (!ok) d.pixels.clear();
+    return d;
+}
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+/// Straight 0xAARRGGBB, 40 colours of every kind of alpha: few enough for a palette.
+std::uint32_t swatch(int x, int y) {
+    const int i = (x / 5 + y / 4 * 7) % 40;
+    static constexpr std::uint32_t kAlpha[] = {0xFF, 0xFF, 0x00, 0x80, 0x01, 0xFE, 0x33, 0xFF};
+    const std::uint32_t a = kAlpha[i % 8];
+    return a << 24 | static_cast<std::uint32_t>(i * 37 % 256) << 16 | static_cast<std::uint32_t>(i * 91 % 256) << 8 |
+           static_cast<std::uint32_t>(255 - i * 6);
+}
+
+/// The same, grey and opaque.
+std::uint32_t greySwatch(int x, int y) {
+    const std::uint32_t v = static_cast<std::uint32_t>((x / 5 + y / 4 * 7) % 40 * 6);
+    return 0xFF000000u | v << 16 | v << 8 | v;
+}
+
+/// What ImageMagick reads in the file, premultiplied; empty when it cannot.
+std::vector<std::uint32_t> imageMagickReads(const fs::path& file, const fs::path& raw) {
+    if (std::system(("convert '" + file.string() + "' -depth 8 'rgba:" + raw.string() + "'").c_str()) != 0) return {};
+    const std::string bytes = slurp(raw);
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+        const auto b = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + k])); };
+        out.push_back(platform::premultiply(b(3) << 24 | b(0) << 16 | b(1) << 8 | b(2)));
+    }
+    return out;
+}
+
+TEST(ImageCodec, EveryKindOfPngAndJpegDecodesToThePixelsImageMagickReads) {
+    if (std::system("command -v convert >/dev/null") != 0) GTEST_SKIP() << "no ImageMagick to write the files";
+    test_support::ScratchDir dir("vantrel-codec");
+    constexpr int kW = 61, kH = 37;
+    std::vector<std::uint32_t> colour, grey;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) colour.push_back(swatch(x, y)), grey.push_back(greySwatch(x, y));
+    const auto source = [&](const char* name, const std::vector<std::uint32_t>& px) {
+        const auto bytes = platform::png::stored(px.data(), kW, kH);
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+        return (dir / name).string();
+    };
+    const std::string colourFile = source("colour.png", colour), greyFile = source("grey.png", grey);
+    struct Row {
+        const char* what;
+        bool fromGrey;
+        const char* options;
+        const char* out;
+    } rows[] = {
+        {"16-bit RGBA", false, "", "PNG64:a.png"},
+        {"16-bit RGB", false, "-alpha off", "PNG48:b.png"},
+        {"palette with transparency", false, "", "PNG8:c.png"},
+        {"interlaced RGBA", false, "-interlace PNG -define png:color-type=6", "d.png"},
+        {"interlaced palette", false, "-interlace PNG", "PNG8:e.png"},
+        {"grey, 8 bits", true, "-define png:color-type=0 -define png:bit-depth=8", "f.png"},
+        {"grey, 2 bits", true, "-define png:color-type=0 -define png:bit-depth=2", "g.png"},
+        {"grey, 16 bits", true, "-define png:color-type=0 -define png:bit-depth=16", "h.png"},
+        {"grey and alpha", true, "-define png:color-type=4", "i.png"},
+        {"JPEG 4:2:0", false, "-quality 85 -sampling-factor 2x2", "j.jpg"},
+        {"JPEG 4:2:2", false, "-quality 85 -sampling-factor 2x1", "k.jpg"},
+        {"JPEG 4:4:4", false, "-quality 95 -sampling-factor 1x1", "l.jpg"},
+        {"JPEG progressive", false, "-quality 85 -interlace JPEG", "m.jpg"},
+        {"JPEG grey", true, "-quality 90 -colorspace gray", "n.jpg"},
+        {"JPEG CMYK", false, "-quality 90 -colorspace cmyk", "o.jpg"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        // "PNG8:c.png": ImageMagick's kind of file, then its name.
+        const std::string out = r.out;
+        const std::size_t colon = out.find(':') + 1;
+        const fs::path file = dir / out.substr(colon);
+        ASSERT_EQ(std::system(("convert '" + (r.fromGrey ? greyFile : colourFile) + "' " + r.options + " '" +
+                               out.substr(0, colon) + file.string() + "'")
+                                  .c_str()),
+                  0);
+        const auto expected = imageMagickReads(file, dir / "raw");
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(kW * kH));
+        std::string why;
+        const auto bmp = BitmapData::fromFile(file.string(), &why);
+        ASSERT_TRUE(bmp) << why;
+        ASSERT_EQ(bmp->width(), kW);
+        ASSERT_EQ(bmp->height(), kH);
+        int wrong = 0;
+        for (int i = 0; i < kW * kH; ++i) wrong += bmp->pixels()[i] != expected[static_cast<std::size_t>(i)];
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A progressive file holds the same coefficients as its baseline twin, only in another
+// order: both decode to the same pixels, also through more scans than most files use.
+TEST(ImageCodec, AProgressiveJpegDecodesToThePixelsOfItsBaselineTwin) {
+    const crafted::Samples colour = crafted::pattern(96, 80, 3), grey = crafted::pattern(96, 80, 1);
+    struct Row {
+        const char* what;
+        crafted::Samples samples;
+        std::vector<jpeg_scan_info> script;
+    } rows[] = {
+        {"the usual progression", colour, {}},
+        {"every coefficient alone, 128 scans", grey, crafted::everyCoefficientAlone(1)},
+        {"a component a scan", colour, crafted::componentByComponent(3)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const Decoded baseline = decode(platform::ImageFormat::Jpeg, crafted::jpeg(r.samples, 90));
+        const Decoded progressive =
+            decode(platform::ImageFormat::Jpeg, crafted::jpeg(r.samples, 90, r.script.empty(), r.script));
+        ASSERT_EQ(progressive.why, "");
+        ASSERT_EQ(baseline.pixels.size(), 96u * 80u);
+        EXPECT_TRUE(progressive.pixels == baseline.pixels);
+    }
+}
+
+TEST(ImageCodec, AStopEndsADecodeAtItsNextScanOrRow) {
+    struct Row {
+        const char* what;
+        platform::ImageFormat format;
+        std::string file;
+    } rows[] = {
+        {"progressive JPEG", platform::ImageFormat::Jpeg, crafted::jpeg(crafted::pattern(256, 256, 3), 80, true)},
+        {"baseline JPEG", platform::ImageFormat::Jpeg, crafted::jpeg(crafted::pattern(256, 256, 3), 80)},
+        {"PNG", platform::ImageFormat::Png, crafted::flatPng(256, 256, 0xFF102030)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        // The quit comes while the first look at it is answered: the next ends the decode.
+        int looks = 0;
+        const Decoded d = decode(r.format, r.file, [&] { return ++looks > 1; });
+        EXPECT_TRUE(d.pixels.empty());
+        EXPECT_EQ(d.why, platform::kImageDecodeStopped);
+        EXPECT_EQ(looks, 2);
+        EXPECT_EQ(decode(r.format, r.file).pixels.size(), 256u * 256u) << "undisturbed, it decodes";
+    }
+}
+
+/// A folder whose manifest lists one picture, graphics/bg.png, holding `bytes`.
+struct Background {
+    test_support::ScratchDir dir{"vantrel-picture"};
+    explicit Background(const std::string& bytes) {
+        fs::create_directories(dir / "graphics");
+        std::ofstream(dir / "manifest") << "image graphics/bg.png graphics/bg.png\n";
+        image_fixtures::write(dir / "graphics/bg.png", bytes);
+    }
+};
+
+// Each file in place of the game's background, through the asset loader, in a process of
+// its own whose address space is capped: refused with the reason, or decoded at the cost
+// of its pixels and at most 16 MB more.
+TEST(ImageCodecDeath, HostileOrHeavyFilesAsTheBackgroundAreRefusedOrCostTheirPixels) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Each child makes its own file: the others' would cost it seconds.
+    struct Row {
+        const char* what;
+        std::function<std::string()> make;
+        const char* reason;     // empty: decoded
+        std::uint32_t topLeft;  // when decoded
+        bool decoderStarts;
+    } rows[] = {
+        {"progressive JPEG whose one AC scan comes 2000 times",
+         [] { return crafted::repeatedScanJpeg(crafted::flat(256, 256, 1, 90), 2000); },
+         "Inconsistent progression sequence", 0, true},
+        {"valid JPEG of 380 scans",
+         [] { return crafted::jpeg(crafted::pattern(64, 64, 3), 80, false, crafted::everyCoefficientAlone(3)); },
+         "the file holds more than 256 scans", 0, true},
+        {"JPEG cut short",
+         [] {
+             const std::string whole = crafted::jpeg(crafted::pattern(200, 200, 3), 80);
+             return whole.substr(0, whole.size() / 2);
+         },
+         "Premature end of JPEG file", 0, true},
+        {"progressive JPEG of 3000 x 3000", [] { return crafted::jpeg(crafted::flat(3000, 3000, 3, 90), 75, true); },
+         "declares 3000x3000 pixels in a progressive JPEG, whose coefficients would take 27144192 bytes", 0, false},
+        {"JPEG of 2400 x 1800 a component a scan",
+         [] { return crafted::jpeg(crafted::flat(2400, 1800, 3, 90), 75, false, crafted::componentByComponent(3)); },
+         "its scans would keep 13017600 bytes of coefficients", 0, true},
+        {"1 x 1 PNG whose 36 text and profile chunks inflate to 8 MB each",
+         [] { return crafted::textBombPng(36, 8 << 20, 0x123456); }, "", 0xFF123456, true},
+        {"4096 x 4096 PNG of one colour", [] { return crafted::flatPng(4096, 4096, 0xFF204060); }, "", 0xFF204060, true},
+        {"4096 x 4096 JPEG of one grey", [] { return crafted::jpeg(crafted::flat(4096, 4096, 1, 128), 90); }, "",
+         0xFF808080, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const bool decoded = *r.reason == '\0';
+        EXPECT_EXIT(
+            {
+                const Background folder(r.make());
+                // A decoded picture may add its bitmap and 16 MB; a refused one far less.
+                constexpr long long kMB = 1 << 20;
+                const long long cap = (decoded ? 4096LL * 4096 * 4 : 0) + 16 * kMB;
+                const long long start = memory_cap::capMemory(cap);
+                platform::Assets::setRoot(folder.dir.path().string());
+                const auto bmp = platform::Assets::getBitmapData("graphics/bg.png");
+                if ((bmp != nullptr) != decoded || (bmp && bmp->getPixel32(0, 0) != r.topLeft)) std::exit(2);
+                if ((platform::image_codec::decodesStarted() != 0) != r.decoderStarts) std::exit(3);
+                const long long peak = memory_cap::peakResident() - start;
+                std::exit(memory_cap::kSanitized || peak < cap ? 0 : 4);
+            },
+            ::testing::ExitedWithCode(0), decoded ? std::string() : std::string("graphics/bg.png: .*") + r.reason);
+    }
+}
+
+// A quit while the background decodes: the decode ends at once, the loader says nothing,
+// and the failure the missing picture brings ends the program as the quit would.
+TEST(ImageCodecDeath, AQuitDuringTheBackgroundsDecodeEndsTheProgramQuietly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Background folder(crafted::jpeg(crafted::pattern(512, 512, 3), 80, true));
+    const std::string root = folder.dir.path().string();
+    EXPECT_EXIT(
+        {
+            platform::quit_signal::install();
+            raise(SIGTERM);
+            platform::Assets::setRoot(root);
+            if (platform::Assets::getBitmapData("graphics/bg.png")) std::exit(2);
+            platform::fatal(std::runtime_error("Cannot load the image \"graphics/bg.png\"."));
+        },
+        ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST(ImageCodec, SavingWhereNoFileCanBeMadeFailsAndLeavesNothing) {
+    test_support::ScratchDir dir("vantrel-codec");
+    BitmapData b(3, 2, true, 0x80FF0000);
+    EXPECT_FALSE(b.savePng((dir / "missing/folder/x.png").string()));
+    EXPECT_TRUE(b.savePng((dir / "x.png").string()));
+    const auto back = BitmapData::fromFile((dir / "x.png").string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->getPixel32(2, 1), 0x80FF0000u);
+}
+
+}  // namespace
