@@ -82,17 +82,18 @@ inline jpeg_scan_info scan(std::vector<int> components, int ss, int se, int ah, 
     return s;
 }
 
-/// A valid progressive script of many scans: the DC of all components in two steps, then
-/// every AC coefficient of every component alone, first its high bit, then its last.
-inline std::vector<jpeg_scan_info> everyCoefficientAlone(int components) {
+/// A valid progressive script of many scans: every coefficient of every component alone
+/// (the DC of all together), sent `bits` bits at a time from the highest down.
+inline std::vector<jpeg_scan_info> everyCoefficientAlone(int components, int bits = 2) {
     std::vector<int> all;
     for (int c = 0; c < components; ++c) all.push_back(c);
-    std::vector<jpeg_scan_info> script{scan(all, 0, 0, 0, 1)};
-    for (int c = 0; c < components; ++c)
-        for (int k = 1; k < 64; ++k) script.push_back(scan({c}, k, k, 0, 1));
-    script.push_back(scan(all, 0, 0, 1, 0));
-    for (int c = 0; c < components; ++c)
-        for (int k = 1; k < 64; ++k) script.push_back(scan({c}, k, k, 1, 0));
+    std::vector<jpeg_scan_info> script;
+    for (int al = bits - 1; al >= 0; --al) {
+        const int ah = al == bits - 1 ? 0 : al + 1;
+        script.push_back(scan(all, 0, 0, ah, al));
+        for (int c = 0; c < components; ++c)
+            for (int k = 1; k < 64; ++k) script.push_back(scan({c}, k, k, ah, al));
+    }
     return script;
 }
 
@@ -167,17 +168,50 @@ inline std::string textBombPng(int chunks, std::size_t inflated, std::uint32_t r
     return file + chunk("IDAT", zlib(row)) + chunk("IEND", "");
 }
 
-/// A width × height PNG of one colour (8-bit RGBA, unfiltered rows), compressed.
-inline std::string flatPng(std::uint32_t width, std::uint32_t height, std::uint32_t argb) {
+/// How flatPng lays its rows out.
+struct PngLayout {
+    bool sixteenBits = false;  // 16-bit channels, each byte of a channel the same
+    int filter = 0;            // every row's filter type (4: Paeth, the costliest to undo)
+    bool interlaced = false;   // Adam7: seven passes of smaller pictures
+};
+
+/// A width × height PNG of one colour (RGBA), compressed.
+inline std::string flatPng(std::uint32_t width, std::uint32_t height, std::uint32_t argb, PngLayout layout = {}) {
+    const int bytesPerChannel = layout.sixteenBits ? 2 : 1;
+    std::string pixel;
+    for (int shift : {16, 8, 0, 24}) pixel.append(static_cast<std::size_t>(bytesPerChannel), static_cast<char>(argb >> shift));
+    // A row of the colour, filtered. Each filter predicts a byte from its left, upper and
+    // upper-left neighbours (0 past the picture's edge): in a flat picture only the first
+    // pixel of a row (Sub), the first row (Up) or the very first pixel (Paeth) is left.
+    const std::string zeros(pixel.size(), '\0');
+    const auto filtered = [&](std::uint32_t w, bool firstRow) {
+        std::string row(1, static_cast<char>(layout.filter));
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const bool kept = layout.filter == 0 || (layout.filter == 2 && firstRow) ||
+                              (x == 0 && (layout.filter == 1 || (layout.filter == 4 && firstRow)));
+            row += kept ? pixel : zeros;
+        }
+        return row;
+    };
+    static constexpr int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
     std::string raw;
-    raw.reserve((1 + 4 * static_cast<std::size_t>(width)) * height);
-    std::string row(1, '\0');
-    for (std::uint32_t x = 0; x < width; ++x)
-        row += {static_cast<char>(argb >> 16), static_cast<char>(argb >> 8), static_cast<char>(argb),
-                static_cast<char>(argb >> 24)};
-    for (std::uint32_t y = 0; y < height; ++y) raw += row;
+    for (int p = 0; p < (layout.interlaced ? 7 : 1); ++p) {
+        const auto* pass = layout.interlaced ? kPasses[p] : nullptr;
+        const std::uint32_t w = pass ? (width + pass[2] - 1 - pass[0]) / pass[2] : width;
+        const std::uint32_t h = pass ? (height + pass[3] - 1 - pass[1]) / pass[3] : height;
+        if (w == 0 || h == 0) continue;
+        const std::string first = filtered(w, true), rest = filtered(w, false);
+        raw.reserve(raw.size() + rest.size() * h);
+        raw += first;
+        for (std::uint32_t y = 1; y < h; ++y) raw += rest;
+    }
+    std::string head;
+    putBe32(head, width);
+    putBe32(head, height);
+    head += {static_cast<char>(8 * bytesPerChannel), 6, 0, 0, static_cast<char>(layout.interlaced ? 1 : 0)};
     std::string file("\x89PNG\r\n\x1a\n", 8);
-    return file + ihdr(width, height, 8, 6) + chunk("IDAT", zlib(raw)) + chunk("IEND", "");
+    return file + chunk("IHDR", head) + chunk("IDAT", zlib(raw)) + chunk("IEND", "");
 }
 
 }  // namespace crafted

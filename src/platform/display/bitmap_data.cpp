@@ -49,6 +49,11 @@ BitmapData::BitmapData(int width, int height, bool transparent, std::uint32_t fi
     _pixels.assign(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height), premultiply(fillColor));
 }
 
+BitmapData::BitmapData(Unwritten, int width, int height)
+    : _width(std::max(1, width)), _height(std::max(1, height)), _transparent(true) {
+    _pixels.resize(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height));
+}
+
 BitmapData::~BitmapData() = default;
 
 void BitmapData::fillRect(const Rectangle& r, std::uint32_t argb) {
@@ -96,7 +101,7 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
         return;
     }
     // Reading and writing the same pixels: read from a snapshot.
-    std::vector<std::uint32_t> snapshot;
+    PixelStore snapshot;
     const std::uint32_t* src = source._pixels.data();
     const std::uint32_t* alphaSrc = useAlpha ? alphaBitmapData->_pixels.data() : nullptr;
     if (&source == this || alphaBitmapData == this) {
@@ -185,7 +190,7 @@ std::shared_ptr<BitmapData> BitmapData::clone() const {
 void BitmapData::dispose() {
     if (_disposed) return;
     _raster.reset();  // its views read the pixels about to go
-    std::vector<std::uint32_t>().swap(_pixels);
+    PixelStore().swap(_pixels);
     _width = _height = 0;
     _disposed = true;
     touch();
@@ -210,7 +215,7 @@ std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path, std::s
         const auto place = [&out, size = header->size](int w, int h) -> std::uint32_t* {
             out.reset();  // a second reader's bitmap replaces the first's, never beside it
             if (w != size.width || h != size.height) return nullptr;
-            out = std::make_shared<BitmapData>(w, h, true, 0);
+            out.reset(new BitmapData(Unwritten{}, w, h));
             return out->_pixels.data();
         };
         in.rewind();

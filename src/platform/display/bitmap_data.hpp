@@ -11,6 +11,7 @@
 #include "platform/geom/matrix.hpp"
 #include "platform/geom/point.hpp"
 #include "platform/geom/rectangle.hpp"
+#include "platform/internal/pixel_store.hpp"
 
 namespace platform {
 
@@ -86,11 +87,15 @@ public:
     bool savePng(const std::string& path, PngData data = PngData::Compressed) const;
 
 private:
+    /// A bitmap whose pixels are yet to be written, for a decoder that writes them all.
+    struct Unwritten {};
+    BitmapData(Unwritten, int width, int height);
+
     int _width, _height;
     bool _transparent;
     bool _disposed = false;
     std::uint64_t _version = 0;
-    std::vector<std::uint32_t> _pixels;
+    PixelStore _pixels;
     struct RasterRelease {
         void operator()(Raster* r) const;
     };

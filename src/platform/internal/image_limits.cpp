@@ -52,11 +52,24 @@ std::string lookalike(Bytes file) {
     return first;
 }
 
-/// IHDR, which must come first after the signature.
-std::optional<ImageSize> pngSize(ImageSource& in) {
+/// A PNG's IHDR, which must come first after the signature.
+struct PngHeader {
+    ImageSize size;
+    int bitsPerPixel = 0;  // 0 for a colour type or depth no decoder takes
+};
+
+PngHeader pngHeader(const unsigned char* ihdr) {
+    PngHeader out{ImageSize{be32(ihdr + 8), be32(ihdr + 12)}};
+    const int depth = ihdr[16], type = ihdr[17];
+    const int channels = type == 0 ? 1 : type == 2 ? 3 : type == 3 ? 1 : type == 4 ? 2 : type == 6 ? 4 : 0;
+    if (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16) out.bitsPerPixel = channels * depth;
+    return out;
+}
+
+std::optional<PngHeader> pngHeader(ImageSource& in) {
     unsigned char ihdr[8 + 13];
     if (!in.read(ihdr, sizeof ihdr) || be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return std::nullopt;
-    return ImageSize{be32(ihdr + 8), be32(ihdr + 12)};
+    return pngHeader(ihdr);
 }
 
 /// A JPEG's frame header, reached as the decoder reaches it: markers are looked for past
@@ -143,9 +156,18 @@ std::optional<ImageHeader> checkImage(ImageSource& in, std::string* why) {
     if (startsWith(first, 0, "\x89PNG\r\n\x1a\n")) {
         in.rewind();
         in.skip(start + 8);
-        const auto size = pngSize(in);
-        if (!size) return refuse("the PNG file's header is damaged (no IHDR first)");
-        header.size = *size;
+        const auto png = pngHeader(in);
+        if (!png) return refuse("the PNG file's header is damaged (no IHDR first)");
+        header.size = png->size;
+        // Rows of 16-bit channels inflate to twice the bytes of the same picture's 8-bit
+        // ones: what is inflated and unfiltered is held to the largest 8-bit picture's.
+        const std::int64_t data = withinImageLimits(png->size)
+                                      ? png->size.height * (1 + (png->size.width * png->bitsPerPixel + 7) / 8)
+                                      : 0;
+        if (data > kMaxPngDataBytes)
+            return refuse(declares(png->size) + " of " + std::to_string(png->bitsPerPixel) +
+                          " bits each, whose image data would inflate to " + std::to_string(data) +
+                          " bytes, more than the " + std::to_string(kMaxPngDataBytes) + " a picture may");
     } else if (startsWith(first, 0, "\xFF\xD8")) {
         in.rewind();
         in.skip(start + 2);

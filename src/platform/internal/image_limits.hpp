@@ -18,6 +18,10 @@ inline constexpr std::int64_t kMaxImagePixels = std::int64_t{64} << 20;
 /// coefficients of every component, which a progressive or multi-scan file keeps whole.
 /// Twice the pixels of the largest picture, at 4 bytes each.
 inline constexpr std::int64_t kMaxDecodeBytes = 8 * kMaxImagePixels;
+/// What a PNG's image data may inflate to: the rows, each with its filter byte, of the
+/// largest picture in 8-bit RGBA. A picture of 16-bit channels inflates to twice its 8-bit
+/// bytes, and the inflating and unfiltering is most of its decoding time.
+inline constexpr std::int64_t kMaxPngDataBytes = 4 * kMaxImagePixels + kMaxImageSide;
 /// A JPEG whose scans each refine part of the picture (progressive, or its components in
 /// separate scans) keeps every coefficient of every component until its last scan, 2 bytes
 /// a sample: a file of a few kilobytes may ask for that much on top of its pixels. Beyond

@@ -12,13 +12,14 @@ inline void put(std::string& s, std::uint64_t v, int bytes, bool bigEndian) {
 }
 
 /// The signature and IHDR chunk of a PNG (its CRC left zero): all a decoder reads first.
-inline std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+/// 8-bit RGBA unless told.
+inline std::string pngHeader(std::uint32_t width, std::uint32_t height, int depth = 8, int colourType = 6) {
     std::string s("\x89PNG\r\n\x1a\n", 8);
     put(s, 13, 4, true);
     s += "IHDR";
     put(s, width, 4, true);
     put(s, height, 4, true);
-    s += std::string("\x08\x06\x00\x00\x00", 5);
+    s += {static_cast<char>(depth), static_cast<char>(colourType), 0, 0, 0};
     put(s, 0, 4, true);
     return s;
 }

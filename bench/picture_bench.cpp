@@ -1,0 +1,225 @@
+// Pictures from outside in place of the game's background: the release game started with
+// each crafted file as graphics/bg.png, on a private X display when there is none, timed
+// from fork to its first frame (or to its end, when it refuses the file), its peak
+// resident memory beside the game's own with its own background; and a quit sent while
+// the slowest of them decodes, timed to the program's end.
+// Targets: a file is refused, or shown adding at most its bitmap's bytes plus 16 MB to the
+// peak, within 1 s up to 16 M pixels and 2 s up to 64 M; a quit ends it within 200 ms.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "private_display.hpp"
+#include "support/crafted_pictures.hpp"
+#include "support/scratch_dir.hpp"
+
+#ifndef VANTREL_BIN_DIR
+#define VANTREL_BIN_DIR "."
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+/// The game's folder again, with another background: the program copied (it finds its
+/// assets beside its own path), every other asset linked.
+class GameWith {
+public:
+    explicit GameWith(const std::string& background) {
+        const fs::path bin = VANTREL_BIN_DIR;
+        fs::copy_file(bin / "veldrim", _dir / "veldrim");
+        fs::copy_file(bin / "manifest", _dir / "manifest");
+        for (const auto& entry : fs::directory_iterator(bin)) {
+            if (!entry.is_directory()) continue;
+            const fs::path name = entry.path().filename();
+            fs::create_directories(_dir / name);
+            for (const auto& file : fs::directory_iterator(entry.path()))
+                fs::create_symlink(file.path(), _dir / name / file.path().filename());
+        }
+        fs::remove(_dir / "graphics/bg.png");
+        std::ofstream(_dir / "graphics/bg.png", std::ios::binary) << background;
+    }
+    fs::path program() const { return _dir / "veldrim"; }
+
+private:
+    test_support::ScratchDir _dir{"vantrel-picture-bench"};
+};
+
+struct Outcome {
+    double ms = -1;        // to the first frame, or to the end when there was none
+    double quitMs = -1;    // from the quit signal to the end
+    long long peakKB = 0;  // the program's peak resident memory
+    bool framed = false;
+};
+
+/// Runs the program to its first frame (then ends it) or to its own end; with quitAfterMs,
+/// sends SIGTERM then and times the end.
+Outcome run(const fs::path& program, double quitAfterMs = -1) {
+    Outcome out;
+    int fds[2];
+    if (pipe(fds) != 0) return out;
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDERR_FILENO);
+        setenv("VANTREL_ANNOUNCE_FIRST_FRAME", "1", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("SDL_VIDEODRIVER");
+        if (chdir("/") != 0) _exit(126);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string seen;
+    Clock::time_point quitAt{};
+    for (bool open = true; open && !out.framed;) {
+        if (quitAfterMs >= 0 && quitAt == Clock::time_point{} && msSince(start) >= quitAfterMs) {
+            kill(pid, SIGTERM);
+            quitAt = Clock::now();
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 1) <= 0) continue;
+        char buf[256];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) {
+            open = false;
+            break;
+        }
+        seen.append(buf, static_cast<std::size_t>(n));
+        out.framed = seen.find("first frame presented") != std::string::npos;
+    }
+    out.ms = msSince(start);
+    close(fds[0]);
+    if (out.framed) kill(pid, SIGKILL);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (quitAt != Clock::time_point{}) out.quitMs = msSince(quitAt);
+    out.peakKB = usage.ru_maxrss;
+    return out;
+}
+
+/// The median of three runs by time; the largest peak of them.
+Outcome measure(const fs::path& program) {
+    std::vector<Outcome> runs;
+    for (int i = 0; i < 3; ++i) runs.push_back(run(program));
+    std::sort(runs.begin(), runs.end(), [](const Outcome& a, const Outcome& b) { return a.ms < b.ms; });
+    Outcome out = runs[1];
+    for (const Outcome& r : runs) out.peakKB = std::max(out.peakKB, r.peakKB);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    long long pixels;  // 0: to be refused
+    std::function<std::string()> make;
+};
+
+const std::vector<Case>& cases() {
+    using crafted::flat;
+    static const std::vector<Case> all = {
+        {"RepeatedAcScanJpeg_4096", 0,
+         [] { return crafted::repeatedScanJpeg(flat(4096, 4096, 1, 90), 20000); }},
+        {"RepeatedAcScanJpeg_1024", 0,
+         [] { return crafted::repeatedScanJpeg(flat(1024, 1024, 1, 90), 20000); }},
+        {"ScansOfEveryBitJpeg_2048", 0,
+         [] { return crafted::jpeg(crafted::pattern(2048, 2048, 3), 90, false, crafted::everyCoefficientAlone(3, 11)); }},
+        {"ScansOfEveryBitJpeg_4096", 0,
+         [] { return crafted::jpeg(crafted::pattern(4096, 4096, 3), 90, false, crafted::everyCoefficientAlone(3, 11)); }},
+        {"TextChunkBombPng_120x8MB", 1, [] { return crafted::textBombPng(120, 7900000, 0x336699); }},
+        {"FlatPng_4096", 4096LL * 4096, [] { return crafted::flatPng(4096, 4096, 0xFF336699); }},
+        {"FlatPng_8192", 8192LL * 8192, [] { return crafted::flatPng(8192, 8192, 0xFF336699); }},
+        {"Paeth16BitPng_8192", 0,
+         [] { return crafted::flatPng(8192, 8192, 0xFF336699, {.sixteenBits = true, .filter = 4}); }},
+        {"Paeth16BitPng_8192x4096", 8192LL * 4096,
+         [] { return crafted::flatPng(8192, 4096, 0xFF336699, {.sixteenBits = true, .filter = 4}); }},
+        {"PaethPng_8192", 8192LL * 8192, [] { return crafted::flatPng(8192, 8192, 0xFF336699, {.filter = 4}); }},
+        {"InterlacedPng_8192", 8192LL * 8192,
+         [] { return crafted::flatPng(8192, 8192, 0xFF336699, {.interlaced = true}); }},
+        {"BaselineJpeg_4096", 4096LL * 4096, [] { return crafted::jpeg(crafted::pattern(4096, 4096, 3), 90); }},
+        {"BaselineJpeg_8192", 8192LL * 8192, [] { return crafted::jpeg(crafted::pattern(8192, 8192, 3), 90); }},
+        {"ProgressiveJpeg_2048", 2048LL * 2048,
+         [] { return crafted::jpeg(crafted::pattern(2048, 2048, 3), 90, true); }},
+    };
+    return all;
+}
+
+/// The game's own peak, with its own background: what every case is measured against.
+long long ownPeakKB() {
+    static const long long peak = measure(VANTREL_BIN_DIR "/veldrim").peakKB;
+    return peak;
+}
+
+void Picture_AsBackground(benchmark::State& state, const Case& c) {
+    bench_support::PrivateDisplay display;
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X display (neither DISPLAY nor Xvfb)");
+        return;
+    }
+    const std::string file = c.make();
+    const GameWith game(file);
+    Outcome out;
+    for (auto _ : state) out = measure(game.program());
+    const double extraMB = static_cast<double>(out.peakKB - ownPeakKB()) / 1024;
+    state.counters["file_KB"] = static_cast<double>(file.size()) / 1024;
+    state.counters["shown"] = out.framed ? 1 : 0;
+    state.counters["ms"] = out.ms;
+    state.counters["extra_MB"] = extraMB;
+    if (c.pixels > 0) {
+        state.counters["target_ms"] = c.pixels <= 16LL << 20 ? 1000 : 2000;
+        state.counters["target_MB"] = static_cast<double>(c.pixels * 4) / (1 << 20) + 16;
+    } else {
+        state.counters["target_shown"] = 0;
+    }
+}
+
+// A quit while one of the slowest pictures here decodes: sent at a fifth to a half of the
+// time it takes to show, all within its decode.
+void Picture_QuitDuringDecode(benchmark::State& state) {
+    bench_support::PrivateDisplay display;
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X display (neither DISPLAY nor Xvfb)");
+        return;
+    }
+    const GameWith game(crafted::flatPng(8192, 8192, 0xFF336699, {.filter = 4}));
+    const double whole = measure(game.program()).ms;
+    std::vector<double> quits;
+    for (auto _ : state)
+        for (double at : {0.2, 0.3, 0.4, 0.5}) quits.push_back(run(game.program(), whole * at).quitMs);
+    std::sort(quits.begin(), quits.end());
+    state.counters["first_frame_ms"] = whole;
+    state.counters["quit_ms_median"] = quits[quits.size() / 2];
+    state.counters["quit_ms_worst"] = quits.back();
+    state.counters["target_ms"] = 200;
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (const Case& c : cases())
+        benchmark::RegisterBenchmark((std::string("Picture_AsBackground/") + c.name).c_str(),
+                                     [&c](benchmark::State& s) { Picture_AsBackground(s, c); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Picture_QuitDuringDecode", Picture_QuitDuringDecode)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
