@@ -34,7 +34,8 @@ inline std::string wavBytes(const WavHeader& h, const std::string& data) {
         out.push_back(static_cast<char>(v & 0xFF));
         out.push_back(static_cast<char>(v >> 8));
     };
-    const auto block = static_cast<std::uint16_t>(h.channels * h.bits / 8);
+    // Wide enough for any two 16-bit counts a test may make the header lie with.
+    const auto block = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h.channels) * static_cast<std::uint32_t>(h.bits) / 8);
     out += "RIFF";
     u32(h.riffClaim);
     out += "WAVEfmt ";
