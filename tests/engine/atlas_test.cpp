@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/failure.hpp"
 #include "engine/graphics/atlas/atlas.hpp"
 #include "engine/graphics/atlas/atlas_data.hpp"
@@ -19,6 +17,7 @@
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
 #include "platform/display/bitmap_data.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -147,8 +146,8 @@ TEST_F(AtlasTest, TextureRegionsByName) {
 
 TEST_F(AtlasTest, SpriteSheetDescriptions) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("vantrel_atlas_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const test_support::ScratchDir scratch("vantrel-atlas");
+    const fs::path& dir = scratch.path();
     auto write = [&](const std::string& id, const std::string& text) {
         std::ofstream(dir / id) << text;
         std::ofstream(dir / "manifest", std::ios::app) << "text " << id << ' ' << id << '\n';
@@ -209,7 +208,6 @@ TEST_F(AtlasTest, SpriteSheetDescriptions) {
         EXPECT_EQ(after ? after->_refCount : 0, count) << "no count taken on the image";
     }
     platform::Assets::setRoot(VANTREL_BIN_DIR);
-    fs::remove_all(dir);
 }
 
 TEST_F(AtlasTest, AtlasPrepareTileDrawsThroughItsData) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "engine/engine.hpp"
 #include "engine/graphics/backdrop.hpp"
@@ -17,6 +16,7 @@
 #include "platform/display/stage.hpp"
 #include "platform/internal/runtime.hpp"
 #include "platform/lib.hpp"
+#include "support/pixel_probe.hpp"
 
 namespace {
 
@@ -67,11 +67,11 @@ TEST(GraphicsShowcase, TheRealWindowShowsEveryKindOfGraphic) {
         384, 640, 60, 0x333333, 0x88, "VELDRIM");
     const auto* frame = platform::Runtime::instance().lastFrame();
     ASSERT_TRUE(frame);
-    frame->savePng((std::filesystem::temp_directory_path() / "vantrel-showcase.png").string());
     // The backdrop covers the stage colour; the disc darkens it in its middle.
     EXPECT_NE(frame->getPixel32(5, 630), 0xFF333333u);
     const std::uint32_t bg = frame->getPixel32(5, 630), disc = frame->getPixel32(190, 340);
     EXPECT_LT(disc & 0xFF0000, bg & 0xFF0000);
+    pixel_probe::keepOnFailure(*frame, "vantrel-showcase");
     platform::Lib::shutdown();
     ZOD::staticInit();
 }

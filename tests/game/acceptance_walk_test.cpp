@@ -3,25 +3,41 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <set>
 #include <string>
 
 #include "game/node_table.hpp"
 #include "game_kit.hpp"
+#include "support/pixel_probe.hpp"
 
 namespace {
 
 using game_kit::GameTest;
 
+/// Failures the running test has had so far.
+int failures() {
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int n = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) n += result->GetTestPartResult(i).failed();
+    return n;
+}
+
 struct AcceptanceWalk : GameTest {
     std::set<int> visited;
-    std::filesystem::path shots = std::filesystem::path(::testing::TempDir()) / "veldrim-walk";
 
     // What a universe must show once idle: its words as the table says, coloured by
     // whether they link, set in lines inside the stage, the note left at the corner.
     void checkUniverse(int id) {
         SCOPED_TRACE("universe " + std::to_string(id));
+        // The frame of a universe that fails its checks is kept, however they end.
+        struct KeepOnFailure {
+            const AcceptanceWalk& walk;
+            int id;
+            int before = failures();
+            ~KeepOnFailure() {
+                if (failures() > before) pixel_probe::keep(walk.shot(), "veldrim-walk-u" + std::to_string(id));
+            }
+        } keep{*this, id};
         const auto& entry = NodeTable::entries()[static_cast<std::size_t>(id)];
         Univers& u = universe(id);
         ASSERT_EQ(current(), &u);
@@ -75,7 +91,6 @@ struct AcceptanceWalk : GameTest {
             const int x0 = std::max(0, static_cast<int>(w.get_left())), x1 = std::min(384, static_cast<int>(w.get_right()));
             EXPECT_GT(inked(x0, static_cast<int>(w.get_top()), x1, static_cast<int>(w.get_bottom()), 120), 20);
         }
-        save((shots / ("u" + std::to_string(id) + ".png")).string());
     }
 
     void visit(int id) {
@@ -121,7 +136,6 @@ struct AcceptanceWalk : GameTest {
 };
 
 TEST_F(AcceptanceWalk, EveryUniverseIsReachedAndLeftWithRealGestures) {
-    std::filesystem::create_directories(shots);
     launched();
     visit(0);
     ASSERT_FALSE(HasFatalFailure());

@@ -149,7 +149,6 @@ struct GameTest : testing_support::OffscreenTest {
                 if (!near(pixel(x, y), bg(x, y), tol)) ++n;
         return n;
     }
-    void save(const std::string& name) const { shot().savePng(name); }
 };
 
 }  // namespace game_kit

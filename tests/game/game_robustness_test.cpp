@@ -14,6 +14,7 @@
 #include "game/node_table.hpp"
 #include "game_kit.hpp"
 #include "platform/internal/image_header_fixtures.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -23,17 +24,12 @@ using vantrel::graphics::atlas::AtlasData;
 
 /// A copy of the installed assets in a temporary folder, minus the named files.
 struct AssetCopy {
-    fs::path dir;
+    test_support::ScratchDir scratch{"veldrim-assets"};
+    const fs::path dir = scratch.path();
     explicit AssetCopy(std::initializer_list<const char*> without) {
-        std::string pattern = (fs::temp_directory_path() / "veldrim-assets-XXXXXX").string();
-        dir = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
         fs::copy(VANTREL_BIN_DIR, dir, fs::copy_options::recursive);
         fs::remove(dir / "vantrel_tests");
         for (const char* file : without) fs::remove(dir / file);
-    }
-    ~AssetCopy() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 };
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/scratch_dir.hpp"
 #include "support/x_window.hpp"
 
 namespace {
@@ -44,7 +45,8 @@ std::string slurp(const fs::path& file) {
 /// The shipped game, started from another folder with its standard error in a file.
 struct Game {
     pid_t pid = -1;
-    fs::path err = fs::temp_directory_path() / ("veldrim-quit-" + std::to_string(getpid()) + ".txt");
+    test_support::ScratchDir scratch{"veldrim-quit"};
+    fs::path err = scratch / "stderr.txt";
 
     /// Returns once the game's program has replaced the child (exec closed the pipe).
     /// realDisplay: on the display DISPLAY names; otherwise SDL's dummy video driver.
@@ -89,8 +91,6 @@ struct Game {
         }
         return status;
     }
-
-    ~Game() { fs::remove(err); }
 };
 
 /// Status 0 and nothing on standard error: no sanitizer report, no complaint.

@@ -14,23 +14,12 @@
 #include "platform/assets.hpp"
 #include "platform/audio/sound.hpp"
 #include "platform/display/font.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Assets;
-
-struct Folder {
-    fs::path dir;
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "vantrel-special-XXXXXX").string();
-        dir = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
 
 enum class Special { Fifo, Directory, Device };
 
@@ -63,10 +52,10 @@ TEST(SpecialFilesDeath, APipeADirectoryOrADeviceAsAnAssetIsRefusedAtOnceAsUnread
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.id) + (r.what == Special::Fifo ? " as a pipe" : " as something else"));
-        Folder folder;
-        make(folder.dir / r.id, r.what);
-        if (*r.kind) std::ofstream(folder.dir / "manifest") << r.kind << ' ' << r.id << ' ' << r.id << '\n';
-        const std::string root = folder.dir.string(), kind = r.kind, id = r.id;
+        const test_support::ScratchDir folder("vantrel-special");
+        make(folder / r.id, r.what);
+        if (*r.kind) std::ofstream(folder / "manifest") << r.kind << ' ' << r.id << ' ' << r.id << '\n';
+        const std::string root = folder.path().string(), kind = r.kind, id = r.id;
         EXPECT_EXIT(
             {
                 alarm(20);  // a hang ends the case with SIGALRM rather than never

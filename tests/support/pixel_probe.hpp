@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,16 @@ inline void expectProbes(const platform::BitmapData& b, const std::vector<Probe>
         EXPECT_TRUE(near(b.getPixel32(p.x, p.y), p.argb, tol)) << "at (" << p.x << ", " << p.y << ")";
 }
 
-/// When the running test has failed, writes the picture as <name>.png in the test
-/// temporary folder, for a person to look at.
+/// Writes the picture as <name>.png in the temp directory, for a person to look at, and
+/// says where: only for a failure, so that a passing run leaves nothing behind.
+inline void keep(const platform::BitmapData& b, const std::string& name) {
+    const std::string file = (std::filesystem::temp_directory_path() / (name + ".png")).string();
+    if (b.savePng(file)) std::cout << "The picture of the failure is kept in " << file << std::endl;
+}
+
+/// Keeps the picture when the running test has failed.
 inline void keepOnFailure(const platform::BitmapData& b, const std::string& name) {
-    if (::testing::Test::HasFailure())
-        b.savePng((std::filesystem::path(::testing::TempDir()) / (name + ".png")).string());
+    if (::testing::Test::HasFailure()) keep(b, name);
 }
 
 }  // namespace pixel_probe

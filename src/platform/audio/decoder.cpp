@@ -148,9 +148,15 @@ struct WavLayout {
     /// At most this many frames: compressed formats give fewer bits per sample than they
     /// decode to, and none gives fewer than 4.
     std::int64_t mostFrames() const {
-        return static_cast<std::int64_t>(present) * 8 / (std::max(bits, 4) * std::max(channels, 1));
+        return static_cast<std::int64_t>(present) * 8 /
+               (std::max<std::int64_t>(bits, 4) * std::max<std::int64_t>(channels, 1));
     }
 };
+
+/// SDL's loader takes 1 to 255 channels of at most 64-bit samples; past that the counts
+/// are a lie, refused before a length is estimated from them.
+constexpr int kMostWavChannels = 255;
+constexpr int kMostWavBits = 64;
 
 std::optional<WavLayout> walkWav(const RegularFile& in, std::string* error) {
     auto refuse = [&](std::string why) { return failed<std::optional<WavLayout>>(error, std::move(why)); };
@@ -181,6 +187,12 @@ std::optional<WavLayout> walkWav(const RegularFile& in, std::string* error) {
             format->channels = static_cast<int>(bytes::le16(f + 2));
             format->rate = le32(f + 4);
             format->bits = static_cast<int>(bytes::le16(f + 14));
+            if (format->channels < 1 || format->channels > kMostWavChannels)
+                return refuse("the WAV file's format chunk declares " + std::to_string(format->channels) +
+                              " channels");
+            if (format->bits < 1 || format->bits > kMostWavBits)
+                return refuse("the WAV file's format chunk declares " + std::to_string(format->bits) +
+                              " bits per sample");
         } else if (std::memcmp(h, "data", 4) == 0) {
             if (end > size && end > declaredEnd)
                 return refuse("the WAV data chunk claims " + std::to_string(length) + " bytes but the file holds " +

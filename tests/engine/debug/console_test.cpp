@@ -10,6 +10,7 @@
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
 #include "platform/display/stage.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -307,11 +308,9 @@ TEST_F(ConsoleTest, AZeroSizeWindowBuildsNoEmptyBackground) {
 
 TEST_F(ConsoleTest, MissingBitmapsLeaveItDisabledWithTheKeyAndALaterEnableRetries) {
     start();
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::path(::testing::TempDir()) / "console-no-bitmaps";
-    fs::create_directories(dir);
+    const test_support::ScratchDir dir("console-no-bitmaps");
     std::ofstream(dir / "manifest") << "# no console bitmaps\n";
-    platform::Assets::setRoot(dir.string());
+    platform::Assets::setRoot(dir.path().string());
     Console& k = console();
     k.enable(std::nullopt, 70);
     EXPECT_FALSE(k._enabled);
@@ -343,12 +342,12 @@ TEST_F(ConsoleTest, EnableBeforeTheStageExistsWaitsForALaterCall) {
 TEST_F(ConsoleTest, AMissingConsoleFontFallsBackToTheDefaultFont) {
     start();
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(::testing::TempDir()) / "console-no-font";
+    const test_support::ScratchDir dir("console-no-font");
     fs::create_directories(dir / "font");
     fs::copy_file(fs::path(VANTREL_BIN_DIR) / "font/PetitaMedium.ttf", dir / "font/PetitaMedium.ttf",
                   fs::copy_options::overwrite_existing);
     std::ofstream(dir / "manifest") << "font font/PetitaMedium.ttf font/PetitaMedium.ttf\n";
-    platform::Assets::setRoot(dir.string());
+    platform::Assets::setRoot(dir.path().string());
     ZOD::defaultFont = "font/PetitaMedium.ttf";
     EXPECT_EQ(console()._format.font, "DejaVu Sans");
     EXPECT_EQ(console()._layerList->_textFormat.font, "DejaVu Sans");

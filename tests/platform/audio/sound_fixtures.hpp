@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/assets.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace sound_fixtures {
 
@@ -34,7 +35,8 @@ inline std::string wavBytes(const WavHeader& h, const std::string& data) {
         out.push_back(static_cast<char>(v & 0xFF));
         out.push_back(static_cast<char>(v >> 8));
     };
-    const auto block = static_cast<std::uint16_t>(h.channels * h.bits / 8);
+    // Wide enough for any two 16-bit counts a test may make the header lie with.
+    const auto block = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h.channels) * static_cast<std::uint32_t>(h.bits) / 8);
     out += "RIFF";
     u32(h.riffClaim);
     out += "WAVEfmt ";
@@ -74,17 +76,6 @@ inline void writeWav(const std::filesystem::path& file, int rate, int channels,
 /// A temporary folder of sound assets with its manifest; removed with the object.
 class SoundFolder {
 public:
-    SoundFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-sound-XXXXXX").string();
-        dir = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~SoundFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    SoundFolder(const SoundFolder&) = delete;
-    SoundFolder& operator=(const SoundFolder&) = delete;
-
     /// A WAV of `ms` milliseconds whose every sample is `value`, listed under `kind`.
     void addWav(const std::string& kind, const std::string& id, int ms, int rate = 44100, int channels = 2,
                 std::int16_t value = 8192) {
@@ -94,17 +85,18 @@ public:
     }
     /// Lists an existing (or deliberately missing) file.
     void list(const std::string& kind, const std::string& id) {
-        std::ofstream(dir / "manifest", std::ios::app) << kind << ' ' << id << ' ' << id << '\n';
+        std::ofstream(_dir / "manifest", std::ios::app) << kind << ' ' << id << ' ' << id << '\n';
     }
     std::filesystem::path file(const std::string& id) const {
-        std::filesystem::create_directories((dir / id).parent_path());
-        return dir / id;
+        std::filesystem::create_directories((_dir / id).parent_path());
+        return _dir / id;
     }
     /// Makes this folder the assets' root (the manifest is read at the next request, so
     /// list everything first).
-    void install() const { platform::Assets::setRoot(dir.string()); }
+    void install() const { platform::Assets::setRoot(_dir.path().string()); }
 
-    std::filesystem::path dir;
+private:
+    test_support::ScratchDir _dir{"vantrel-sound"};
 };
 
 /// True when Debian's MP3 encoder is installed.

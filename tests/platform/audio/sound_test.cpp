@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +256,51 @@ TEST_F(SoundAssets, ARateBelowTheFloorOrALengthBeyondTheCapIsRefusedWithOneLine)
     auto floor = Assets::getSound("audio/floor.wav");
     ASSERT_TRUE(floor);
     EXPECT_NEAR(floor->length(), 200, 1);
+}
+
+// The format chunk's counts are 16-bit fields: the walk refuses channels and bits no
+// decoder takes before it estimates a length from them, and the largest it takes still
+// meet the length cap. The long one is sparse: 3.8 GB that take no room.
+TEST_F(SoundAssets, AFormatChunkWithCountsNoDecoderTakesIsRefusedBeforeItsLengthIsEstimated) {
+    using sound_fixtures::WavHeader;
+    auto header = [](int channels, int bits) {
+        WavHeader h;
+        h.format = 3;
+        h.rate = 1000;
+        h.channels = channels;
+        h.bits = bits;
+        return h;
+    };
+    struct Row {
+        const char* id;
+        WavHeader header;
+        std::uint32_t dataBytes;
+        const char* fault;
+    } rows[] = {
+        {"audio/wide.wav", header(65535, 65535), 16, "the WAV file's format chunk declares 65535 channels"},
+        {"audio/none.wav", header(0, 16), 16, "the WAV file's format chunk declares 0 channels"},
+        {"audio/many.wav", header(256, 8), 256, "the WAV file's format chunk declares 256 channels"},
+        {"audio/flat.wav", header(2, 0), 16, "the WAV file's format chunk declares 0 bits per sample"},
+        {"audio/deep.wav", header(2, 65), 16, "the WAV file's format chunk declares 65 bits per sample"},
+        {"audio/vast.wav", header(255, 64), 31u * 60 * 1000 * 255 * 8,
+         "it would last 31 minutes 0 s, more than the 30 minutes a sound may last"},
+    };
+    for (const Row& r : rows) {
+        const auto file = folder.file(r.id);
+        const std::string head = sound_fixtures::wavBytes(sound_fixtures::honest(r.header, r.dataBytes), "");
+        std::ofstream(file, std::ios::binary) << head;
+        std::filesystem::resize_file(file, head.size() + r.dataBytes);
+        folder.list("sound", r.id);
+    }
+    folder.install();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Assets::getSound(r.id), nullptr);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines(err), 1) << err;
+        EXPECT_NE(err.find(std::string(r.id) + ": " + r.fault), std::string::npos) << err;
+    }
 }
 
 // The program's teardown does not wait for a long music decode: it ends at its next run of

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -11,6 +10,7 @@
 #include "platform/display/sprite.hpp"
 #include "platform/internal/stored_png.hpp"
 #include "support/pixel_probe.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -309,7 +309,8 @@ TEST(BitmapData, DisposedBitmapIsSafeEverywhere) {
     gone.dispose();
     EXPECT_EQ(gone.getPixel32(0, 0), 0u);
     EXPECT_TRUE(gone.clone()->disposed());
-    EXPECT_FALSE(gone.savePng((std::filesystem::path(::testing::TempDir()) / "gone.png").string()));
+    const test_support::ScratchDir dir;
+    EXPECT_FALSE(gone.savePng((dir / "gone.png").string()));
 
     // A disposed source draws nothing.
     live->copyPixels(gone, Rectangle(0, 0, 4, 4), Point());
@@ -327,7 +328,7 @@ TEST(BitmapData, CloneIsIndependent) {
 }
 
 TEST(BitmapData, PngSaveAndLoadRoundTrip) {
-    const auto dir = std::filesystem::path(::testing::TempDir());
+    const test_support::ScratchDir dir;
     const std::string path = (dir / "bitmap_data_round_trip.png").string();
     // Wider than one stored block's worth of rows, so the stored data spans blocks.
     BitmapData b(300, 60, true, 0);
@@ -347,7 +348,6 @@ TEST(BitmapData, PngSaveAndLoadRoundTrip) {
             for (int x = 0; x < b.width(); ++x) wrong += loaded->getPixel32(x, y) != b.getPixel32(x, y);
         EXPECT_EQ(wrong, 0);
     }
-    std::filesystem::remove(path);
 
     // An RGB PNG: three bytes a pixel, which the loader's surface keeps and the bitmap
     // converts.
@@ -388,13 +388,11 @@ TEST(BitmapData, PngSaveAndLoadRoundTrip) {
     EXPECT_EQ(bgr->getPixel32(1, 0), 0xFF00FF00u);
     EXPECT_EQ(bgr->getPixel32(0, 1), 0xFF102030u);
     EXPECT_EQ(bgr->getPixel32(1, 1), 0xFFFFFFFFu);
-    std::filesystem::remove(rgb);
 
     EXPECT_EQ(BitmapData::fromFile((dir / "no_such_image.png").string()), nullptr);
     const std::string junk = (dir / "not_an_image.png").string();
     std::ofstream(junk) << "definitely not a picture";
     EXPECT_EQ(BitmapData::fromFile(junk), nullptr);
-    std::filesystem::remove(junk);
     EXPECT_FALSE(b.savePng((dir / "no_such_dir" / "x.png").string()));
 }
 

@@ -15,6 +15,7 @@
 #include "platform/internal/image_codec.hpp"
 #include "platform/internal/image_limits.hpp"
 #include "support/memory_cap.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -127,16 +128,11 @@ TEST(ImageLimits, TheHeaderOfAPngOrJpegDeclaresTheSizeEveryOtherFormatIsRefusedB
 
 /// A folder whose manifest lists one picture, graphics/bg.png.
 struct PictureFolder {
-    fs::path dir;
+    test_support::ScratchDir scratch{"vantrel-picture"};
+    const fs::path dir = scratch.path();
     PictureFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vantrel-picture-XXXXXX").string();
-        dir = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
         fs::create_directories(dir / "graphics");
         std::ofstream(dir / "manifest") << "image graphics/bg.png graphics/bg.png\n";
-    }
-    ~PictureFolder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     fs::path bg() const { return dir / "graphics/bg.png"; }
 };
@@ -207,7 +203,8 @@ TEST(ImageLimitsDeath, HostileFilesAsTheBackgroundAreRefusedBeforeAnyDecoder) {
 // What stays readable: a compressed PNG and a JPEG, each through its own decoder, and the
 // stored PNG of the start-up pictures through none.
 TEST(ImageLimits, PngAndJpegStillLoadEachThroughItsOwnDecoder) {
-    const fs::path dir = ::testing::TempDir();
+    const test_support::ScratchDir scratch;
+    const fs::path dir = scratch.path();
     const std::uint32_t px[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x80FFFFFFu};
     BitmapData source(2, 2, true, 0);
     for (int i = 0; i < 4; ++i) source.setPixel32(i % 2, i / 2, px[i]);

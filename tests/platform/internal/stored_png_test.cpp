@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -10,6 +9,7 @@
 #include "platform/display/bitmap_data.hpp"
 #include "platform/internal/byte_order.hpp"
 #include "platform/internal/stored_png.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -136,7 +136,7 @@ TEST(StoredPng, RefusesEveryOtherLayoutAndDamage) {
          },
          false},
     };
-    const auto dir = std::filesystem::path(::testing::TempDir());
+    const test_support::ScratchDir dir;
     const std::string path = (dir / "stored_png_case.png").string();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -153,7 +153,6 @@ TEST(StoredPng, RefusesEveryOtherLayoutAndDamage) {
             EXPECT_EQ(std::vector<std::uint32_t>(loaded->pixels(), loaded->pixels() + px.size()), held(px, 300, 60));
         }
     }
-    std::filesystem::remove(path);
 }
 
 }  // namespace
