@@ -7,6 +7,7 @@
 // peak, within 1 s up to 16 M pixels and 2 s up to 64 M; a quit ends it within 200 ms.
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,7 +25,6 @@
 
 #include "private_display.hpp"
 #include "support/crafted_pictures.hpp"
-#include "support/scratch_dir.hpp"
 
 #ifndef VANTREL_BIN_DIR
 #define VANTREL_BIN_DIR "."
@@ -36,6 +36,22 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+/// A folder under the temp directory, removed with everything in it.
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vantrel-picture-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    fs::path operator/(const std::string& name) const { return path / name; }
+};
 
 /// The game's folder again, with another background: the program copied (it finds its
 /// assets beside its own path), every other asset linked.
@@ -58,7 +74,7 @@ public:
     fs::path program() const { return _dir / "veldrim"; }
 
 private:
-    test_support::ScratchDir _dir{"vantrel-picture-bench"};
+    TempFolder _dir;
 };
 
 struct Outcome {
@@ -143,6 +159,9 @@ const std::vector<Case>& cases() {
          [] { return crafted::jpeg(crafted::pattern(2048, 2048, 3), 90, false, crafted::everyCoefficientAlone(3, 11)); }},
         {"ScansOfEveryBitJpeg_4096", 0,
          [] { return crafted::jpeg(crafted::pattern(4096, 4096, 3), 90, false, crafted::everyCoefficientAlone(3, 11)); }},
+        // The bomb beside a plain 1 x 1 picture: the game tiles a picture that small over the
+        // whole window, which costs the same memory whatever the file.
+        {"PlainPng_1x1", 1, [] { return crafted::flatPng(1, 1, 0xFF336699); }},
         {"TextChunkBombPng_120x8MB", 1, [] { return crafted::textBombPng(120, 7900000, 0x336699); }},
         {"FlatPng_4096", 4096LL * 4096, [] { return crafted::flatPng(4096, 4096, 0xFF336699); }},
         {"FlatPng_8192", 8192LL * 8192, [] { return crafted::flatPng(8192, 8192, 0xFF336699); }},

@@ -196,16 +196,6 @@ TEST(ImageCodec, AStopEndsADecodeAtItsNextScanOrRow) {
     }
 }
 
-/// A folder whose manifest lists one picture, graphics/bg.png, holding `bytes`.
-struct Background {
-    test_support::ScratchDir dir{"vantrel-picture"};
-    explicit Background(const std::string& bytes) {
-        fs::create_directories(dir / "graphics");
-        std::ofstream(dir / "manifest") << "image graphics/bg.png graphics/bg.png\n";
-        image_fixtures::write(dir / "graphics/bg.png", bytes);
-    }
-};
-
 // Each file in place of the game's background, through the asset loader, in a process of
 // its own whose address space is capped: refused with the reason, or decoded at the cost
 // of its pixels and at most 16 MB more.
@@ -247,12 +237,12 @@ TEST(ImageCodecDeath, HostileOrHeavyFilesAsTheBackgroundAreRefusedOrCostTheirPix
         const bool decoded = *r.reason == '\0';
         EXPECT_EXIT(
             {
-                const Background folder(r.make());
+                const image_fixtures::PictureFolder folder(r.make());
                 // A decoded picture may add its bitmap and 16 MB; a refused one far less.
                 constexpr long long kMB = 1 << 20;
                 const long long cap = (decoded ? 4096LL * 4096 * 4 : 0) + 16 * kMB;
                 const long long start = memory_cap::capMemory(cap);
-                platform::Assets::setRoot(folder.dir.path().string());
+                platform::Assets::setRoot(folder.dir.string());
                 const auto bmp = platform::Assets::getBitmapData("graphics/bg.png");
                 if ((bmp != nullptr) != decoded || (bmp && bmp->getPixel32(0, 0) != r.topLeft)) std::exit(2);
                 if ((platform::image_codec::decodesStarted() != 0) != r.decoderStarts) std::exit(3);
@@ -267,8 +257,8 @@ TEST(ImageCodecDeath, HostileOrHeavyFilesAsTheBackgroundAreRefusedOrCostTheirPix
 // and the failure the missing picture brings ends the program as the quit would.
 TEST(ImageCodecDeath, AQuitDuringTheBackgroundsDecodeEndsTheProgramQuietly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const Background folder(crafted::jpeg(crafted::pattern(512, 512, 3), 80, true));
-    const std::string root = folder.dir.path().string();
+    const image_fixtures::PictureFolder folder(crafted::jpeg(crafted::pattern(512, 512, 3), 80, true));
+    const std::string root = folder.dir.string();
     EXPECT_EXIT(
         {
             platform::quit_signal::install();

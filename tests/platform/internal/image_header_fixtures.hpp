@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/scratch_dir.hpp"
+
 namespace image_fixtures {
 
 inline void put(std::string& s, std::uint64_t v, int bytes, bool bigEndian) {
@@ -27,5 +29,18 @@ inline std::string pngHeader(std::uint32_t width, std::uint32_t height, int dept
 inline void write(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
+
+/// A scratch folder whose manifest lists one picture, graphics/bg.png, the game's
+/// background: given bytes, it holds them.
+struct PictureFolder {
+    test_support::ScratchDir scratch{"vantrel-picture"};
+    const std::filesystem::path dir = scratch.path();
+    PictureFolder() {
+        std::filesystem::create_directories(dir / "graphics");
+        std::ofstream(dir / "manifest") << "image graphics/bg.png graphics/bg.png\n";
+    }
+    explicit PictureFolder(const std::string& bytes) : PictureFolder() { write(bg(), bytes); }
+    std::filesystem::path bg() const { return dir / "graphics/bg.png"; }
+};
 
 }  // namespace image_fixtures

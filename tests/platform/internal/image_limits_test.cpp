@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using image_fixtures::PictureFolder;
 using image_fixtures::pngHeader;
 using image_fixtures::put;
 using memory_cap::capMemory;
@@ -125,17 +126,6 @@ TEST(ImageLimits, TheHeaderOfAPngOrJpegDeclaresTheSizeEveryOtherFormatIsRefusedB
         EXPECT_EQ(header->format, r.bytes[0] == '\xFF' ? platform::ImageFormat::Jpeg : platform::ImageFormat::Png);
     }
 }
-
-/// A folder whose manifest lists one picture, graphics/bg.png.
-struct PictureFolder {
-    test_support::ScratchDir scratch{"vantrel-picture"};
-    const fs::path dir = scratch.path();
-    PictureFolder() {
-        fs::create_directories(dir / "graphics");
-        std::ofstream(dir / "manifest") << "image graphics/bg.png graphics/bg.png\n";
-    }
-    fs::path bg() const { return dir / "graphics/bg.png"; }
-};
 
 // Each crafted file in place of the game's background, through the asset loader, in a
 // process of its own with at most 100 MB more to allocate: refused at once with the reason,
