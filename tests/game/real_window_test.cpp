@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform/display/bitmap_data.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/x_window.hpp"
 
 namespace {
@@ -38,7 +38,9 @@ int dark(const BitmapData& shot, const Window& w, int x0, int y0, int x1, int y1
 
 TEST(RealWindowInner, UnderXvfb) {
     if (!std::getenv("VELDRIM_REAL_WINDOW_INNER")) GTEST_SKIP() << "run by RealWindow under xvfb-run";
-    const std::string shotFile = (fs::temp_directory_path() / ("veldrim-shot-" + std::to_string(getpid()) + ".png")).string();
+    const test_support::ScratchDir scratch("veldrim-shots");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string shotFile = (scratch / "shot.png").string();
     auto screenshot = [&] { return x_window::screenshot(shotFile); };
 
     // The program, started from another folder, with no real sound output.
@@ -112,7 +114,6 @@ TEST(RealWindowInner, UnderXvfb) {
     EXPECT_TRUE(settled([&](const BitmapData& b) { return (apart = differing(*rest, b, w, 0, 640)) < 30; }))
         << "universe 1 did not come back to rest: " << apart << " pixels differ";
     EXPECT_EQ(game.stop(), 0) << "a quit from the desktop ends the window's game with status 0";
-    std::remove(shotFile.c_str());
 }
 
 TEST(RealWindow, TheShippedGameOpensUniverseOneUnderADrag) {
