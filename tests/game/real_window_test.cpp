@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "platform/display/bitmap_data.hpp"
@@ -120,6 +122,21 @@ TEST(RealWindow, TheShippedGameOpensUniverseOneUnderADrag) {
     if (!x_window::toolsPresent()) GTEST_SKIP() << "needs xvfb-run, xdotool and imagemagick's import";
     const std::string log = x_window::runUnderXvfb("VELDRIM_REAL_WINDOW_INNER=1", "RealWindowInner.UnderXvfb");
     EXPECT_TRUE(x_window::innerPassed(log)) << log;
+}
+
+// A display neither X11 nor SDL can draw into (Xvfb's depth 8 is PseudoColor): the start
+// fails at once, with one line naming the display and its depth, and status 1, where the
+// game would otherwise run in a black window.
+TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs xvfb-run, xdotool and imagemagick's import";
+    const std::string log =
+        x_window::underXvfb(8, "timeout 30 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+                               "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 '" VANTREL_BIN_DIR "/veldrim'");
+    const std::regex line("(^|\n)Error: Cannot open the window: the display :[0-9]+ \\(depth 8\\) cannot show "
+                          "it \\([^\n]+\\); run it on a display of depth 16, 24 or 30\n");
+    const auto lines = std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
+    EXPECT_EQ(lines, 1) << log;
+    EXPECT_NE(log.find("\nexit=1\n"), std::string::npos) << log;
 }
 
 }  // namespace
