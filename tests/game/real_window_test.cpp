@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "platform/display/bitmap_data.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/x_window.hpp"
 
 namespace {
@@ -38,7 +40,9 @@ int dark(const BitmapData& shot, const Window& w, int x0, int y0, int x1, int y1
 
 TEST(RealWindowInner, UnderXvfb) {
     if (!std::getenv("VELDRIM_REAL_WINDOW_INNER")) GTEST_SKIP() << "run by RealWindow under xvfb-run";
-    const std::string shotFile = (fs::temp_directory_path() / ("veldrim-shot-" + std::to_string(getpid()) + ".png")).string();
+    const test_support::ScratchDir scratch("veldrim-shots");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string shotFile = (scratch / "shot.png").string();
     auto screenshot = [&] { return x_window::screenshot(shotFile); };
 
     // The program, started from another folder, with no real sound output.
@@ -112,13 +116,27 @@ TEST(RealWindowInner, UnderXvfb) {
     EXPECT_TRUE(settled([&](const BitmapData& b) { return (apart = differing(*rest, b, w, 0, 640)) < 30; }))
         << "universe 1 did not come back to rest: " << apart << " pixels differ";
     EXPECT_EQ(game.stop(), 0) << "a quit from the desktop ends the window's game with status 0";
-    std::remove(shotFile.c_str());
 }
 
 TEST(RealWindow, TheShippedGameOpensUniverseOneUnderADrag) {
     if (!x_window::toolsPresent()) GTEST_SKIP() << "needs xvfb-run, xdotool and imagemagick's import";
     const std::string log = x_window::runUnderXvfb("VELDRIM_REAL_WINDOW_INNER=1", "RealWindowInner.UnderXvfb");
     EXPECT_TRUE(x_window::innerPassed(log)) << log;
+}
+
+// A display neither X11 nor SDL can draw into (Xvfb's depth 8 is PseudoColor): the start
+// fails at once, with one line naming the display and its depth, and status 1, where the
+// game would otherwise run in a black window.
+TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs xvfb-run, xdotool and imagemagick's import";
+    const std::string log =
+        x_window::underXvfb(8, "timeout 30 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+                               "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 '" VANTREL_BIN_DIR "/veldrim'");
+    const std::regex line("(^|\n)Error: Cannot open the window: the display :[0-9]+ \\(depth 8\\) cannot show "
+                          "it \\([^\n]+\\); run it on a display of depth 16, 24 or 30\n");
+    const auto lines = std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
+    EXPECT_EQ(lines, 1) << log;
+    EXPECT_NE(log.find("\nexit=1\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/display/bitmap_data.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace x_window {
 
@@ -75,7 +76,7 @@ inline int xdo(const std::string& script) { return std::system(("xdotool " + scr
 
 /// The whole screen, through imagemagick's import; null when it fails.
 inline std::shared_ptr<platform::BitmapData> screenshot(const std::string& file) {
-    if (std::system(("import -window root " + file + " 2>/dev/null").c_str()) != 0) return nullptr;
+    if (std::system(("import -window root '" + file + "' 2>/dev/null").c_str()) != 0) return nullptr;
     return platform::BitmapData::fromFile(file);
 }
 
@@ -155,15 +156,25 @@ inline bool toolsPresent() {
            0;
 }
 
+/// Runs a shell command inside xvfb-run on a screen of `depth` bits (Xvfb takes 8, 16, 24
+/// and 30; 8 is PseudoColor); its output with "exit=<status>" appended. TMPDIR points the
+/// run at a folder of this process's, removed on return: what xvfb-run, imagemagick and
+/// the tests inside write there goes with it, even when the timeout cuts the run short.
+inline std::string underXvfb(int depth, const std::string& command) {
+    const test_support::ScratchDir scratch("xvfb-run");
+    if (scratch.path().empty()) return "cannot make a folder under the temp directory";
+    return output("TMPDIR='" + scratch.path().string() + "' timeout 120 xvfb-run -a -s '-screen 0 1024x768x" +
+                  std::to_string(depth) + "' " + command + " 2>&1; echo \"exit=$?\"");
+}
+
 /// Runs one test of this very program inside xvfb-run with `env` set; its output with
 /// "exit=<status>" appended.
-inline std::string runUnderXvfb(const std::string& env, const std::string& filter) {
+inline std::string runUnderXvfb(const std::string& env, const std::string& filter, int depth = 24) {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return "cannot read /proc/self/exe";
     self[n] = '\0';
-    return output("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' env " + env + " '" + std::string(self) +
-                  "' --gtest_filter=" + filter + " 2>&1; echo \"exit=$?\"");
+    return underXvfb(depth, "env " + env + " '" + std::string(self) + "' --gtest_filter=" + filter);
 }
 
 /// True when the log of runUnderXvfb shows its one test run, passed and not skipped.

@@ -3,11 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/failure.hpp"
 #include "platform/backend/sdl_input.hpp"
@@ -25,15 +28,60 @@ namespace platform {
 
 namespace {
 
+/// Frees an SDL surface; the surfaces here are the backend's alone.
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+/// Destroys an XImage whose pixels belong to someone else (XDestroyImage would free them).
+struct ImageFree {
+    void operator()(XImage* image) const {
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+};
+using Image = std::unique_ptr<XImage, ImageFree>;
+
+/// The display a window is on and the window's depth, as a failure names them:
+/// ":99 (depth 8)", or the driver's name where there is no X11 display.
+std::string displayOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XWindowAttributes a;
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a))
+        return std::string(DisplayString(info.info.x11.display)) + " (depth " + std::to_string(a.depth) + ")";
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const int bits = SDL_BITSPERPIXEL(SDL_GetWindowPixelFormat(window));
+    return std::string("of the ") + (driver ? driver : "unknown") + " video driver (depth " +
+           (bits ? std::to_string(bits) : std::string("unknown")) + ")";
+}
+
+/// 8 bits of a channel widened or narrowed to `bits`: the bits repeat from the top, so
+/// 0xFF stays all ones and a read-back at 8 bits gives the value back (for 10 bits,
+/// v << 2 | v >> 6). Narrower channels keep the top bits, as SDL's conversions do.
+std::uint32_t scaleChannel(std::uint32_t v, int bits) {
+    std::uint32_t out = 0;
+    int have = 0;
+    for (; have < bits; have += 8) out = out << 8 | v;
+    return out >> (have - bits);
+}
+
 /// The frame put straight into an X11 window with one XPutImage, for a window of the
-/// frame's size whose visual takes the frame's pixels as they are. SDL's own window
-/// surface ends each update with a round trip to the server, and the reply is read into
-/// memory allocated for it; a plain XPutImage copies the pixels into the request, so the
-/// frame may change as soon as it returns, and a flush is all it needs. The socket holds
-/// the program back when the server falls behind.
+/// frame's size. SDL's own window surface ends each update with a round trip to the
+/// server, and the reply is read into memory allocated for it; a plain XPutImage copies the
+/// pixels into the request, so the frame may change as soon as it returns, and a flush is
+/// all it needs. The socket holds the program back when the server falls behind.
+///
+/// A visual of 32-bit pixels laid out as the frame's words (depth 24 or 32, 8-bit masks,
+/// the host's byte order) takes the frame as it is. Another colour-mask visual of 32-bit
+/// pixels (depth 30's 10-bit channels, other masks or byte order) gets each row packed
+/// into its masks first, in a buffer kept for the size; SDL has no window surface for
+/// those. Any other visual is SDL's to try.
 class X11Present {
 public:
-    /// Null when the window is not an X11 window, or its pixels are laid out otherwise.
+    /// Null when the window is not an X11 window, or its visual is none of the above.
     static std::unique_ptr<X11Present> of(SDL_Window* window) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -42,36 +90,52 @@ public:
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, info.info.x11.window, &attributes) || !attributes.visual) return nullptr;
         const Visual& v = *attributes.visual;
+        // Another size of pixel would have Xlib convert the image on every put.
+        if (pixelBits(display, attributes) != 32) return nullptr;
         // The frame is 0xAARRGGBB words in the host's order; the server must read them so.
         constexpr int hostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-        if ((attributes.depth != 24 && attributes.depth != 32) || v.red_mask != 0xFF0000 || v.green_mask != 0xFF00 ||
-            v.blue_mask != 0xFF || ImageByteOrder(display) != hostOrder)
+        const bool asIs = (attributes.depth == 24 || attributes.depth == 32) && v.red_mask == 0xFF0000 &&
+                          v.green_mask == 0xFF00 && v.blue_mask == 0xFF && ImageByteOrder(display) == hostOrder;
+        // SDL prefers a DirectColor visual and gives its window a linear colormap, so it
+        // reads pixels as a TrueColor one would.
+        const bool colourMasks = v.c_class == TrueColor || v.c_class == DirectColor;
+        if (!asIs && (!colourMasks || !packable(v.red_mask) || !packable(v.green_mask) || !packable(v.blue_mask)))
             return nullptr;
-        return std::unique_ptr<X11Present>(new X11Present(display, info.info.x11.window, attributes));
+        auto present = std::unique_ptr<X11Present>(new X11Present(display, info.info.x11.window, attributes));
+        if (!asIs) present->makeTables(v, ImageByteOrder(display) != hostOrder);
+        return present;
     }
 
     X11Present(const X11Present&) = delete;
     X11Present& operator=(const X11Present&) = delete;
     ~X11Present() {
-        dropImage();
+        _image.reset();
         XFreeGC(_display, _gc);
     }
 
-    /// Puts the frame into the window; with `sync`, returns once the server has it.
-    /// False when this frame cannot go this way.
-    bool put(const BitmapData& frame, bool sync) {
-        const int w = frame.width(), h = frame.height();
+    /// Frames go through pack(): the window's pixels are not the frame's words.
+    bool packs() const { return _packs; }
+
+    /// Puts w × h pixels (0xAARRGGBB words, rows `pitch` bytes apart) at the window's top
+    /// left; with `sync`, returns once the server has them. False when they cannot go
+    /// this way.
+    bool put(const std::uint32_t* pixels, int w, int h, int pitch, bool sync) {
         if (!_image || _image->width != w || _image->height != h) {
-            dropImage();
-            _image = XCreateImage(_display, _visual, static_cast<unsigned>(_depth), ZPixmap, 0, nullptr,
-                                  static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
-            // Another size of pixel would have Xlib convert the frame on every put.
-            if (_image && _image->bits_per_pixel != 32) dropImage();
+            _image.reset();
+            if (_packs) _packed.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+            _image.reset(XCreateImage(_display, _visual, static_cast<unsigned>(_depth), ZPixmap, 0, nullptr,
+                                      static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4));
             if (!_image) return false;
         }
-        _image->data = const_cast<char*>(reinterpret_cast<const char*>(frame.pixels()));
-        XPutImage(_display, _window, _gc, _image, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
-        _image->data = nullptr;  // the frame's: XDestroyImage would free it
+        if (_packs) {
+            pack(pixels, w, h, pitch);
+            _image->data = reinterpret_cast<char*>(_packed.data());
+        } else {
+            if (pitch != w * 4) return false;
+            _image->data = const_cast<char*>(reinterpret_cast<const char*>(pixels));
+        }
+        XPutImage(_display, _window, _gc, _image.get(), 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        _image->data = nullptr;
         if (sync)
             XSync(_display, False);
         else
@@ -84,10 +148,49 @@ private:
         : _display(display), _window(window), _visual(attributes.visual), _depth(attributes.depth),
           _gc(XCreateGC(display, window, 0, nullptr)) {}
 
-    void dropImage() {
-        if (!_image) return;
-        XDestroyImage(_image);
-        _image = nullptr;
+    /// Bits per pixel of the window's depth in an image, as Xlib lays it out.
+    static int pixelBits(Display* display, const XWindowAttributes& attributes) {
+        Image probe(XCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                                 nullptr, 1, 1, 32, 0));
+        return probe ? probe->bits_per_pixel : 0;
+    }
+
+    /// One run of ones, no wider than the tables' arithmetic takes.
+    static bool packable(unsigned long mask) {
+        if (mask == 0 || mask > 0xFFFFFFFFul) return false;
+        const unsigned long run = mask >> std::countr_zero(mask);
+        return (run & (run + 1)) == 0 && std::popcount(run) <= 16;
+    }
+
+    /// A table per channel from its 8 bits to its place in the visual's pixel, already in
+    /// the server's byte order: packing a pixel is three look-ups and two ors. Bits the
+    /// colour masks leave free on a depth-32 visual are alpha: the frame is opaque.
+    void makeTables(const Visual& v, bool swap) {
+        _packs = true;
+        const unsigned long masks[3] = {v.red_mask, v.green_mask, v.blue_mask};
+        const std::uint32_t depthBits = _depth >= 32 ? 0xFFFFFFFFu : (1u << _depth) - 1;
+        const std::uint32_t alpha = depthBits & ~static_cast<std::uint32_t>(v.red_mask | v.green_mask | v.blue_mask);
+        for (int c = 0; c < 3; ++c) {
+            const int shift = std::countr_zero(masks[c]);
+            const int bits = std::popcount(masks[c]);
+            for (std::uint32_t i = 0; i < 256; ++i) {
+                std::uint32_t word = scaleChannel(i, bits) << shift | (c == 0 ? alpha : 0);
+                _tables[c][i] = swap ? __builtin_bswap32(word) : word;
+            }
+        }
+    }
+
+    void pack(const std::uint32_t* pixels, int w, int h, int pitch) {
+        const auto& [red, green, blue] = _tables;
+        for (int y = 0; y < h; ++y) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(pixels) +
+                                                                     static_cast<std::ptrdiff_t>(y) * pitch);
+            std::uint32_t* dst = _packed.data() + static_cast<std::ptrdiff_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t p = src[x];
+                dst[x] = red[p >> 16 & 0xFF] | green[p >> 8 & 0xFF] | blue[p & 0xFF];
+            }
+        }
     }
 
     Display* _display;
@@ -95,19 +198,25 @@ private:
     Visual* _visual;
     int _depth;
     GC _gc;
-    XImage* _image = nullptr;
+    Image _image;
+    bool _packs = false;
+    std::array<std::array<std::uint32_t, 256>, 3> _tables{};
+    /// The packed rows, for the size of _image.
+    std::vector<std::uint32_t> _packed;
 };
 
 }  // namespace
 
 struct SdlBackend::Impl {
     SDL_Window* window = nullptr;
-    /// Frames of the window's size go straight to X11 when the window is there (see X11Present).
+    /// Chosen at open: frames go straight to X11 when the window's visual allows it (see
+    /// X11Present), else through SDL's window surface.
     std::unique_ptr<X11Present> x11;
-    bool x11Looked = false;
     /// The frame seen as an SDL surface, for the rare present that must convert or scale.
-    SDL_Surface* frameView = nullptr;
+    Surface frameView;
     const void* frameViewPixels = nullptr;
+    /// The frame scaled to the window, for X11's packing while the window has another size.
+    Surface scaled;
     Uint64 start = 0;
     bool videoUp = false;
     /// Start-up measurements ask for a line on standard error at the first present.
@@ -118,12 +227,16 @@ struct SdlBackend::Impl {
 
     ~Impl() {
         x11.reset();  // before the display goes
-        if (frameView) SDL_FreeSurface(frameView);
+        frameView.reset();
+        scaled.reset();
         if (window) SDL_DestroyWindow(window);
         if (videoUp) sdl_input::close();
         if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 
+    void choosePath();
+    SDL_Surface* viewOf(const BitmapData& frame);
+    bool putScaled(const BitmapData& frame, int windowW, int windowH);
     void presentThroughSdl(const BitmapData& frame);
 };
 
@@ -166,6 +279,7 @@ void SdlBackend::open(const WindowRequest& request) {
     _impl->window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      std::max(1, request.width), std::max(1, request.height), SDL_WINDOW_SHOWN);
     if (!_impl->window) noDisplay(SDL_GetError());
+    _impl->choosePath();
     const char* announce = SDL_getenv("VANTREL_ANNOUNCE_FIRST_FRAME");
     _impl->announceFirstFrame = announce && *announce;
     _impl->start = SDL_GetTicks64();
@@ -217,11 +331,51 @@ void SdlBackend::run(Runtime& rt) {
     }
 }
 
+/// Decides, once the window exists, how frames will reach it. When neither X11 nor SDL
+/// can draw into it (a PseudoColor visual, say), the start fails here with the display's
+/// name and depth: the game would otherwise run in a window that stays black.
+void SdlBackend::Impl::choosePath() {
+    x11 = X11Present::of(window);
+    if (x11 || SDL_GetWindowSurface(window)) return;
+    const std::string why = SDL_GetError();
+    vantrel::fail("Cannot open the window: the display " + displayOf(window) + " cannot show it (" + why +
+                  "); run it on a display of depth 16, 24 or 30");
+}
+
+/// The frame as an SDL surface over its own pixels, made again only when they move.
+SDL_Surface* SdlBackend::Impl::viewOf(const BitmapData& frame) {
+    const int w = frame.width(), h = frame.height();
+    if (!frameView || frameViewPixels != frame.pixels() || frameView->w != w || frameView->h != h) {
+        frameView.reset(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels()), w, h, 32, w * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888));
+        frameViewPixels = frame.pixels();
+        // The frame is opaque: a plain copy, without the blend's arithmetic.
+        if (frameView) SDL_SetSurfaceBlendMode(frameView.get(), SDL_BLENDMODE_NONE);
+    }
+    return frameView.get();
+}
+
+/// A window of another size than the frame while X11 packs (SDL has no window surface
+/// there): SDL scales the frame into a surface of the window's size, kept for that size,
+/// and X11 packs it as it would a frame.
+bool SdlBackend::Impl::putScaled(const BitmapData& frame, int windowW, int windowH) {
+    if (!scaled || scaled->w != windowW || scaled->h != windowH)
+        scaled.reset(SDL_CreateRGBSurfaceWithFormat(0, windowW, windowH, 32, SDL_PIXELFORMAT_ARGB8888));
+    SDL_Surface* view = viewOf(frame);
+    if (!scaled || !view || SDL_BlitScaled(view, nullptr, scaled.get(), nullptr) != 0) return false;
+    return x11->put(static_cast<const std::uint32_t*>(scaled->pixels), windowW, windowH, scaled->pitch, !presented);
+}
+
 /// Through SDL's window surface: other video drivers, and a window of another size (while
-/// it is being resized) or format, which SDL scales and converts.
+/// it is being resized) or format, which SDL scales and converts. A surface that cannot be
+/// had ends the run: drawing nothing would pass for success.
 void SdlBackend::Impl::presentThroughSdl(const BitmapData& frame) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface) return;
+    if (!surface) {
+        const std::string why = SDL_GetError();
+        vantrel::fail("Cannot draw the window: the display " + displayOf(window) + " no longer gives it a surface (" +
+                      why + ")");
+    }
     const int w = frame.width(), h = frame.height();
     // The frame is opaque ARGB, so premultiplied and straight agree and XRGB takes it as is.
     const bool sameLayout = surface->w == w && surface->h == h &&
@@ -237,28 +391,21 @@ void SdlBackend::Impl::presentThroughSdl(const BitmapData& frame) {
         else
             for (int y = 0; y < h; ++y) std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * surface->pitch, src + y * row, row);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    } else {
-        if (!frameView || frameViewPixels != frame.pixels() || frameView->w != w || frameView->h != h) {
-            if (frameView) SDL_FreeSurface(frameView);
-            frameView = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels()), w, h, 32, w * 4,
-                                                           SDL_PIXELFORMAT_ARGB8888);
-            frameViewPixels = frame.pixels();
-        }
-        if (frameView) SDL_BlitScaled(frameView, nullptr, surface, nullptr);
+    } else if (SDL_Surface* view = viewOf(frame)) {
+        SDL_BlitScaled(view, nullptr, surface, nullptr);
     }
     SDL_UpdateWindowSurface(window);
 }
 
 void SdlBackend::present(const BitmapData& frame) {
     if (!_impl->window || frame.disposed()) return;
-    if (!_impl->x11Looked) {
-        _impl->x11Looked = true;
-        _impl->x11 = X11Present::of(_impl->window);
-    }
     int windowW = 0, windowH = 0;
     SDL_GetWindowSize(_impl->window, &windowW, &windowH);
-    const bool put = _impl->x11 && windowW == frame.width() && windowH == frame.height() &&
-                     _impl->x11->put(frame, !_impl->presented);
+    const int w = frame.width(), h = frame.height();
+    X11Present* x11 = _impl->x11.get();
+    bool put = false;
+    if (x11 && windowW == w && windowH == h) put = x11->put(frame.pixels(), w, h, w * 4, !_impl->presented);
+    else if (x11 && x11->packs()) put = _impl->putScaled(frame, windowW, windowH);
     if (!put) _impl->presentThroughSdl(frame);
     if (_impl->announceFirstFrame) {
         _impl->announceFirstFrame = false;

@@ -22,6 +22,7 @@
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
 #include "platform/lib.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/x_window.hpp"
 
 namespace {
@@ -94,7 +95,9 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
     const fs::path shots = fs::path(VANTREL_BIN_DIR).parent_path() / "shots";
     fs::create_directories(shots);
     fs::remove(shots / "console-failed.png");
-    const std::string shotFile = (fs::temp_directory_path() / ("console-shot-" + std::to_string(getpid()) + ".png")).string();
+    const test_support::ScratchDir scratch("console-shots");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string shotFile = (scratch / "shot.png").string();
 
     x_window::Child demo;
     demo.pid = fork();
@@ -168,7 +171,6 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
     ASSERT_TRUE(log) << "the output page never opened";
     save(*log, "console-output.png");
     demo.stop();
-    std::remove(shotFile.c_str());
     fs::remove(shots / "console-failed.png");
 }
 
