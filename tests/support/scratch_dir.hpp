@@ -94,6 +94,13 @@ private:
         std::filesystem::remove_all(childrenOf(getpid()), ec);
     }
 
+    /// Every process of tests removes at its exit what its death tests' children left there,
+    /// also when it made no folder of its own.
+    static inline const bool childrenRemovedAtExit = std::atexit(+[] {
+        std::error_code ec;
+        std::filesystem::remove_all(childrenOf(getpid()), ec);
+    }) == 0;
+
     std::filesystem::path _path;
     pid_t _owner = getpid();
 };
