@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "game_process.hpp"
 #include "private_display.hpp"
 #include "support/crafted_pictures.hpp"
 
@@ -88,21 +89,9 @@ struct Outcome {
 /// sends SIGTERM then and times the end.
 Outcome run(const fs::path& program, double quitAfterMs = -1) {
     Outcome out;
-    int fds[2];
-    if (pipe(fds) != 0) return out;
     const Clock::time_point start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDERR_FILENO);
-        setenv("VANTREL_ANNOUNCE_FIRST_FRAME", "1", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("SDL_VIDEODRIVER");
-        if (chdir("/") != 0) _exit(126);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
+    const auto [pid, err] = bench_support::startAnnouncing(program.string());
+    if (err < 0) return out;
     std::string seen;
     Clock::time_point quitAt{};
     for (bool open = true; open && !out.framed;) {
@@ -110,10 +99,10 @@ Outcome run(const fs::path& program, double quitAfterMs = -1) {
             kill(pid, SIGTERM);
             quitAt = Clock::now();
         }
-        pollfd p{fds[0], POLLIN, 0};
+        pollfd p{err, POLLIN, 0};
         if (poll(&p, 1, 1) <= 0) continue;
         char buf[256];
-        const ssize_t n = read(fds[0], buf, sizeof buf);
+        const ssize_t n = read(err, buf, sizeof buf);
         if (n <= 0) {
             open = false;
             break;
@@ -122,7 +111,7 @@ Outcome run(const fs::path& program, double quitAfterMs = -1) {
         out.framed = seen.find("first frame presented") != std::string::npos;
     }
     out.ms = msSince(start);
-    close(fds[0]);
+    close(err);
     if (out.framed) kill(pid, SIGKILL);
     int status = 0;
     rusage usage{};

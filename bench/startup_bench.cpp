@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/assets.hpp"
+#include "game_process.hpp"
 #include "private_display.hpp"
 #include "platform/audio/sound.hpp"
 
@@ -35,29 +36,17 @@ double msSince(Clock::time_point t) { return std::chrono::duration<double, std::
 /// Milliseconds from fork to the program's "first frame presented" line; negative when
 /// it never came.
 double timeToFirstFrame(const std::string& program) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
     const Clock::time_point start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDERR_FILENO);
-        setenv("VANTREL_ANNOUNCE_FIRST_FRAME", "1", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("SDL_VIDEODRIVER");
-        if (chdir("/") != 0) _exit(126);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
+    const auto [pid, err] = bench_support::startAnnouncing(program);
+    if (err < 0) return -1;
     double ms = -1;
     std::string seen;
     char buf[256];
-    for (ssize_t n; ms < 0 && (n = read(fds[0], buf, sizeof buf)) > 0;) {
+    for (ssize_t n; ms < 0 && (n = read(err, buf, sizeof buf)) > 0;) {
         seen.append(buf, static_cast<std::size_t>(n));
         if (seen.find("first frame presented") != std::string::npos) ms = msSince(start);
     }
-    close(fds[0]);
+    close(err);
     if (pid > 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -215,6 +215,16 @@ TEST_F(SoundAssets, ATruncatedWavPlaysWhatItHoldsAndSaysSoOnce) {
     EXPECT_NE(err.find(file.string() + ": the WAV file is truncated"), std::string::npos) << err;
 }
 
+/// The sound is refused, with one line that names it and gives the fault.
+void expectRefusedWithOneLine(const std::string& id, const std::string& fault) {
+    SCOPED_TRACE(id);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Assets::getSound(id), nullptr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find(id + ": " + fault), std::string::npos) << err;
+}
+
 // A few bytes at an absurd rate are hours of audio at the mixer's: refused before their
 // samples are converted, sound or music, with one line; the floor itself still plays.
 TEST_F(SoundAssets, ARateBelowTheFloorOrALengthBeyondTheCapIsRefusedWithOneLine) {
@@ -245,14 +255,7 @@ TEST_F(SoundAssets, ARateBelowTheFloorOrALengthBeyondTheCapIsRefusedWithOneLine)
     }
     folder.addWav("sound", "audio/floor.wav", 200, 1000, 1);
     folder.install();
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.id);
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(Assets::getSound(r.id), nullptr);
-        const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(lines(err), 1) << err;
-        EXPECT_NE(err.find(std::string(r.id) + ": " + r.fault), std::string::npos) << err;
-    }
+    for (const Row& r : rows) expectRefusedWithOneLine(r.id, r.fault);
     auto floor = Assets::getSound("audio/floor.wav");
     ASSERT_TRUE(floor);
     EXPECT_NEAR(floor->length(), 200, 1);
@@ -293,14 +296,7 @@ TEST_F(SoundAssets, AFormatChunkWithCountsNoDecoderTakesIsRefusedBeforeItsLength
         folder.list("sound", r.id);
     }
     folder.install();
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.id);
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(Assets::getSound(r.id), nullptr);
-        const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(lines(err), 1) << err;
-        EXPECT_NE(err.find(std::string(r.id) + ": " + r.fault), std::string::npos) << err;
-    }
+    for (const Row& r : rows) expectRefusedWithOneLine(r.id, r.fault);
 }
 
 // The program's teardown does not wait for a long music decode: it ends at its next run of
