@@ -94,7 +94,7 @@ Outcome run(const fs::path& program, double quitAfterMs = -1) {
     if (err < 0) return out;
     std::string seen;
     Clock::time_point quitAt{};
-    for (bool open = true; open && !out.framed;) {
+    while (!out.framed) {
         if (quitAfterMs >= 0 && quitAt == Clock::time_point{} && msSince(start) >= quitAfterMs) {
             kill(pid, SIGTERM);
             quitAt = Clock::now();
@@ -103,19 +103,15 @@ Outcome run(const fs::path& program, double quitAfterMs = -1) {
         if (poll(&p, 1, 1) <= 0) continue;
         char buf[256];
         const ssize_t n = read(err, buf, sizeof buf);
-        if (n <= 0) {
-            open = false;
-            break;
-        }
+        if (n <= 0) break;  // the program has ended
         seen.append(buf, static_cast<std::size_t>(n));
         out.framed = seen.find("first frame presented") != std::string::npos;
     }
     out.ms = msSince(start);
     close(err);
     if (out.framed) kill(pid, SIGKILL);
-    int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    wait4(pid, nullptr, 0, &usage);
     if (quitAt != Clock::time_point{}) out.quitMs = msSince(quitAt);
     out.peakKB = usage.ru_maxrss;
     return out;

@@ -218,13 +218,13 @@ std::shared_ptr<BitmapData> BitmapData::fromFile(const std::string& path, std::s
             out.reset(new BitmapData(Unwritten{}, w, h));
             return out->_pixels.data();
         };
-        in.rewind();
+        in.seek(0);
         if (header->format == ImageFormat::Png && png::readStored(in, place)) return out;
         if (in.stopped()) {
             if (why) *why = kImageDecodeStopped;
             return nullptr;
         }
-        in.rewind();
+        in.seek(0);
         if (!image_codec::decode(header->format, in, place, why)) return nullptr;
         return out;
     } catch (const std::bad_alloc&) {

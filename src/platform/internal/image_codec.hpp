@@ -31,6 +31,12 @@ bool decode(ImageFormat format, ImageSource& in, const Place& place, std::string
 bool decodePng(ImageSource& in, const Place& place, std::string* why);
 bool decodeJpeg(ImageSource& in, const Place& place, std::string* why);
 
+/// For the decoders: sets *why (when given) to the reason and answers false.
+bool refuse(std::string* why, std::string reason);
+/// The reason for a decoder library's message: a stop as it is, anything else as
+/// "cannot decode it (…)".
+std::string reasonOf(const char* message);
+
 /// Writes premultiplied ARGB pixels as a compressed 8-bit RGBA PNG; false, leaving no file,
 /// when it cannot.
 bool savePng(const std::uint32_t* pixels, int width, int height, const std::string& path);

@@ -58,18 +58,14 @@ struct PngHeader {
     int bitsPerPixel = 0;  // 0 for a colour type or depth no decoder takes
 };
 
-PngHeader pngHeader(const unsigned char* ihdr) {
+std::optional<PngHeader> pngHeader(ImageSource& in) {
+    unsigned char ihdr[8 + 13];
+    if (!in.read(ihdr, sizeof ihdr) || be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return std::nullopt;
     PngHeader out{ImageSize{be32(ihdr + 8), be32(ihdr + 12)}};
     const int depth = ihdr[16], type = ihdr[17];
     const int channels = type == 0 ? 1 : type == 2 ? 3 : type == 3 ? 1 : type == 4 ? 2 : type == 6 ? 4 : 0;
     if (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16) out.bitsPerPixel = channels * depth;
     return out;
-}
-
-std::optional<PngHeader> pngHeader(ImageSource& in) {
-    unsigned char ihdr[8 + 13];
-    if (!in.read(ihdr, sizeof ihdr) || be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return std::nullopt;
-    return pngHeader(ihdr);
 }
 
 /// A JPEG's frame header, reached as the decoder reaches it: markers are looked for past
@@ -154,8 +150,7 @@ std::optional<ImageHeader> checkImage(ImageSource& in, std::string* why) {
     std::int64_t decodeBytes = 0;
     bool progressive = false;
     if (startsWith(first, 0, "\x89PNG\r\n\x1a\n")) {
-        in.rewind();
-        in.skip(start + 8);
+        in.seek(start + 8);
         const auto png = pngHeader(in);
         if (!png) return refuse("the PNG file's header is damaged (no IHDR first)");
         header.size = png->size;
@@ -169,8 +164,7 @@ std::optional<ImageHeader> checkImage(ImageSource& in, std::string* why) {
                           " bits each, whose image data would inflate to " + std::to_string(data) +
                           " bytes, more than the " + std::to_string(kMaxPngDataBytes) + " a picture may");
     } else if (startsWith(first, 0, "\xFF\xD8")) {
-        in.rewind();
-        in.skip(start + 2);
+        in.seek(start + 2);
         std::string damaged;
         const auto frame = jpegFrame(in, &damaged);
         if (!frame) return refuse(damaged);

@@ -57,30 +57,19 @@ bool ImageSource::read(void* out, std::size_t n) {
     return true;
 }
 
-bool ImageSource::skip(std::uint64_t n) {
-    const auto buffered = static_cast<std::uint64_t>(_end - _next);
-    if (n <= buffered) {
-        _next += n;
+bool ImageSource::seek(std::uint64_t at) {
+    if (at >= _bufferAt && at - _bufferAt <= static_cast<std::uint64_t>(_end - _begin)) {
+        _next = _begin + (at - _bufferAt);
         return true;
     }
-    const std::uint64_t to = position() + n;
-    if (!_file || to > _size) {
+    if (!_file || at > _size) {
         _next = _end;
         return false;
     }
     // Nothing read in between: the next refill starts there.
-    _bufferAt = to;
+    _bufferAt = at;
     _begin = _next = _end = _buffer.get();
     return true;
-}
-
-void ImageSource::rewind() {
-    if (_file) {
-        _bufferAt = 0;
-        _begin = _next = _end = _buffer.get();
-    } else {
-        _next = _begin;
-    }
 }
 
 }  // namespace platform

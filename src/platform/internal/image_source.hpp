@@ -40,10 +40,11 @@ public:
     std::span<const unsigned char> take(std::size_t n);
     /// Exactly n bytes copied into out; false when they do not all come.
     bool read(void* out, std::size_t n);
+    /// Goes to byte `at` (back to the first, for a second reader of the same file), from
+    /// the buffer when it holds it; false, at the end, when the file is shorter.
+    bool seek(std::uint64_t at);
     /// Passes over n bytes; false when the file ends first.
-    bool skip(std::uint64_t n);
-    /// Back to the first byte, for a second reader of the same file.
-    void rewind();
+    bool skip(std::uint64_t n) { return seek(position() + n); }
 
     /// Why bytes stopped coming, when they did before the end.
     bool stopped() const { return _stopped; }

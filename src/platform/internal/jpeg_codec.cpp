@@ -40,7 +40,6 @@ struct Decode {
     bool run(const Place& place);
     void refuseLargeCoefficients();
     void readRows(std::uint32_t* pixels);
-    std::string why() const;
 };
 
 Decode& decodeOf(j_common_ptr cinfo) { return *static_cast<Decode*>(cinfo->client_data); }
@@ -123,11 +122,6 @@ Decode::Decode(ImageSource& source) : in(source) {
     progress.progress_monitor = onJpegProgress;
 }
 
-std::string Decode::why() const {
-    const std::string text = message;
-    return text == kImageDecodeStopped ? text : "cannot decode it (" + text + ")";
-}
-
 /// A file of several scans keeps every coefficient until its last scan: refused beyond
 /// the limit before they are allocated (as the header check does for a progressive frame).
 void Decode::refuseLargeCoefficients() {
@@ -199,13 +193,8 @@ bool Decode::run(const Place& place) {
 
 bool decodeJpeg(ImageSource& in, const Place& place, std::string* why) {
     const auto d = std::make_unique<Decode>(in);
-    if (setjmp(d->jump)) {
-        if (why) *why = d->why();
-        return false;
-    }
-    if (d->run(place)) return true;
-    if (why) *why = kImageSizeChanged;
-    return false;
+    if (setjmp(d->jump)) return refuse(why, reasonOf(d->message));
+    return d->run(place) || refuse(why, kImageSizeChanged);
 }
 
 }  // namespace platform::image_codec

@@ -16,8 +16,7 @@ namespace platform::image_codec {
 namespace {
 
 /// The most libpng may buffer for one chunk. The chunks it reads (IHDR, PLTE, tRNS) take
-/// a few hundred bytes, and every other chunk is passed over unread; a longer one is
-/// taken as damage.
+/// a few hundred bytes; every other chunk is passed over unread, whatever its length.
 constexpr png_alloc_size_t kMaxChunkBytes = 8 << 20;
 /// Ancillary chunks libpng would keep; none is kept, as none is read.
 constexpr png_uint_32 kChunkCache = 32;
@@ -37,11 +36,6 @@ extern "C" void onPngError(png_structp png, png_const_charp message) {
 
 // Warnings (an ancillary chunk's bad CRC, data after the last row) leave the pixels whole.
 extern "C" void onPngWarning(png_structp, png_const_charp) {}
-
-bool fail(std::string* why, const std::string& reason) {
-    if (why) *why = reason;
-    return false;
-}
 
 // ---------------------------------------------------------------------------------------
 // Reading
@@ -63,7 +57,6 @@ struct Decode {
     bool run(const Place& place);
     void limit();
     void toNativeArgb();
-    std::string why() const;
 };
 
 extern "C" void onPngRead(png_structp png, png_bytep out, size_t n) {
@@ -99,11 +92,6 @@ void Decode::toNativeArgb() {
         png_set_swap_alpha(png);  // A R G B in memory
         png_set_add_alpha(png, 0xFF, PNG_FILLER_BEFORE);
     }
-}
-
-std::string Decode::why() const {
-    const std::string text = reason.text;
-    return text == kImageDecodeStopped ? text : "cannot decode it (" + text + ")";
 }
 
 void premultiplyRow(std::uint32_t* row, int width) {
@@ -180,9 +168,9 @@ struct Encode {
 
 bool decodePng(ImageSource& in, const Place& place, std::string* why) {
     const auto d = std::make_unique<Decode>(in);
-    if (!d->png || !d->info) return fail(why, "not enough memory");
-    if (setjmp(png_jmpbuf(d->png))) return fail(why, d->why());
-    return d->run(place) || fail(why, kImageSizeChanged);
+    if (!d->png || !d->info) return refuse(why, "not enough memory");
+    if (setjmp(png_jmpbuf(d->png))) return refuse(why, reasonOf(d->reason.text));
+    return d->run(place) || refuse(why, kImageSizeChanged);
 }
 
 bool savePng(const std::uint32_t* pixels, int width, int height, const std::string& path) {
