@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential clang cmake pkg-config git
       libsdl2-dev libx11-dev libpng-dev libjpeg62-turbo-dev
-      libcairo2-dev libpixman-1-dev libfreetype-dev libpugixml-dev libpcre2-dev libmpg123-dev
+      libcairo2-dev libpixman-1-dev libfreetype-dev libpugixml-dev libpcre2-dev libmpg123-dev libsoxr-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-dejavu-core lame xvfb xauth xdotool imagemagick)
 missing=()

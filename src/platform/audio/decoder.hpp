@@ -1,6 +1,6 @@
 #pragma once
 // Decoding through Debian's libraries: WAV with SDL's loader, MP3 with libmpg123; both
-// converted to the mixer's format by SDL's audio converter.
+// converted to the mixer's format by SDL's audio converter and to its rate by libsoxr.
 #include <cstdint>
 #include <memory>
 #include <optional>
