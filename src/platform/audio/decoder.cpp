@@ -8,12 +8,15 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/audio_device.hpp"
@@ -63,12 +66,15 @@ constexpr const char* kStopped = "decoding was stopped";
 /// Decoded frames at the mixer's rate of `frames` at `rate`.
 std::int64_t framesAtMixerRate(std::int64_t frames, std::int64_t rate) { return frames * kRate / rate; }
 
-/// Refuses a rate below the floor and a length beyond the cap, before anything of that
-/// length is allocated.
+/// Refuses a rate outside the floor and the ceiling and a length beyond the cap, before
+/// anything of that length is allocated.
 bool withinSoundLimits(std::int64_t rate, std::int64_t frames, std::string* error) {
     if (rate < kMinSoundRate)
         return failed<bool>(error, "its sample rate is " + std::to_string(rate) + " Hz, below the " +
                                        std::to_string(kMinSoundRate) + " Hz a sound may have");
+    if (rate > kMaxSoundRate)
+        return failed<bool>(error, "its sample rate is " + std::to_string(rate) + " Hz, above the " +
+                                       std::to_string(kMaxSoundRate) + " Hz a sound may have");
     const std::int64_t mixed = framesAtMixerRate(frames, rate);
     if (mixed > kMaxSoundFrames)
         return failed<bool>(error, "it would last " + std::to_string(mixed / kRate / 60) + " minutes " +
@@ -193,9 +199,13 @@ struct WavLayout {
     std::uint64_t dataAt = 0;   // offset of the data chunk's header
     std::uint64_t claimed = 0;  // bytes the data chunk declares
     std::uint64_t present = 0;  // bytes of it the file holds
+    bool streamed = false;      // its writer left the length unknown: the samples run to the file's end
     std::uint32_t rate = 0;     // from the format chunk
-    int channels = 0, bits = 0;
-    bool truncated() const { return present < claimed; }
+    int channels = 0, bits = 0, blockAlign = 0;
+    /// Cut short of a length it declared; a streamed length declared nothing.
+    bool truncated() const { return !streamed && present < claimed; }
+    /// SDL would read what the data chunk declares rather than what the file holds.
+    bool declaresOtherThanHeld() const { return present != claimed; }
     /// At most this many frames: compressed formats give fewer bits per sample than they
     /// decode to, and none gives fewer than 4.
     std::int64_t mostFrames() const {
@@ -204,64 +214,171 @@ struct WavLayout {
     }
 };
 
-/// SDL's loader takes 1 to 255 channels of at most 64-bit samples; past that the counts
-/// are a lie, refused before a length is estimated from them.
-constexpr int kMostWavChannels = 255;
+/// SDL's converter takes 1 to 8 channels (its loader 255); the bits are a 16-bit field,
+/// past 64 a lie, refused before a length is estimated from them.
+constexpr int kMostWavChannels = 8;
 constexpr int kMostWavBits = 64;
+
+constexpr std::uint64_t widths(std::initializer_list<int> bits) {
+    std::uint64_t mask = 0;
+    for (int b : bits) mask |= std::uint64_t{1} << b;
+    return mask;
+}
+
+/// A format code SDL's loader reads, and the sample widths it reads in it.
+struct WavCodec {
+    std::uint16_t code;
+    const char* name;
+    std::uint64_t widths;  // bit n set: n bits per sample are read
+};
+constexpr WavCodec kReadCodecs[] = {
+    {0x0001, "PCM", widths({8, 16, 24, 32})}, {0x0003, "float", widths({32})},
+    {0x0006, "A-law", widths({8})},           {0x0007, "µ-law", widths({8})},
+    {0x0002, "MS ADPCM", widths({4})},        {0x0011, "IMA ADPCM", widths({4})},
+};
+/// Codes other tools write that are not read, named so that the refusal says what they are.
+constexpr std::pair<std::uint16_t, const char*> kNamedCodes[] = {
+    {0x0031, "GSM 6.10"}, {0x0050, "MPEG audio inside WAV"}, {0x0055, "MP3 inside WAV"}, {0x2000, "AC-3 inside WAV"}};
+constexpr std::uint16_t kExtensible = 0xFFFE;
+/// WAVE_FORMAT_EXTENSIBLE names its format by a GUID: the code, then these 14 bytes.
+constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+std::string hexCode(std::uint16_t code) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(code));
+    return text;
+}
+
+/// The format chunk's fields into `layout`, refused in our words when SDL would not read
+/// them or they cannot be true.
+bool readFormat(const RegularFile& in, std::uint64_t at, std::uint64_t length, WavLayout& layout,
+                std::string* error) {
+    unsigned char f[40] = {};
+    if (length < 16 || at + 8 + length > in.size() ||
+        !in.readAt(at + 8, f, static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof f))))
+        return failed<bool>(error, "the WAV file's format chunk is damaged");
+    const bool extensible = bytes::le16(f) == kExtensible;
+    if (extensible && length < sizeof f) return failed<bool>(error, "the WAV file's format chunk is damaged");
+    if (extensible && std::memcmp(f + 26, kGuidTail, sizeof kGuidTail) != 0)
+        return failed<bool>(error, "WAV extensible format with an unknown sub-format GUID is not read");
+    const auto code = static_cast<std::uint16_t>(bytes::le16(extensible ? f + 24 : f));
+    const WavCodec* codec = nullptr;
+    for (const WavCodec& c : kReadCodecs)
+        if (c.code == code) codec = &c;
+    if (!codec) {
+        std::string named;
+        for (const auto& [c, name] : kNamedCodes)
+            if (c == code) named = std::string(" (") + name + ")";
+        return failed<bool>(error, "WAV format " + hexCode(code) + named + " is not read");
+    }
+    layout.channels = static_cast<int>(bytes::le16(f + 2));
+    layout.rate = le32(f + 4);
+    layout.blockAlign = static_cast<int>(bytes::le16(f + 12));
+    layout.bits = static_cast<int>(bytes::le16(f + 14));
+    const std::string declares = "the WAV file's format chunk declares ";
+    if (layout.channels < 1)
+        return failed<bool>(error, declares + std::to_string(layout.channels) + " channels");
+    if (layout.channels > kMostWavChannels)
+        return failed<bool>(error, declares + std::to_string(layout.channels) + " channels, more than the " +
+                                       std::to_string(kMostWavChannels) + " a sound may have");
+    if (layout.bits < 1 || layout.bits > kMostWavBits)
+        return failed<bool>(error, declares + std::to_string(layout.bits) + " bits per sample");
+    if (layout.bits == 64 || !(codec->widths >> layout.bits & 1))
+        return failed<bool>(error, "WAV " + std::to_string(layout.bits) + "-bit " + codec->name + " is not read");
+    return true;
+}
+
+/// Data lengths a writer leaves when it cannot seek back to fill them in: 0xFFFFFFFF
+/// (ffmpeg and others writing to a pipe) and sox's 0x7FFFF000.
+bool placeholder(std::uint64_t length) { return length == 0xFFFFFFFF || length == 0x7FFFF000; }
+
+/// True when the bytes from `at` to the file's end are whole chunks with printable names:
+/// an empty data chunk followed by more chunks, not a header never finished.
+bool chunksFollow(const RegularFile& in, std::uint64_t at) {
+    const std::uint64_t size = in.size();
+    for (int chunks = 0; at + 8 <= size && chunks < 10000; ++chunks) {
+        unsigned char h[8];
+        if (!in.readAt(at, h, 8)) return false;
+        for (int i = 0; i < 4; ++i)
+            if (h[i] < 0x20 || h[i] > 0x7E) return false;
+        const std::uint64_t length = le32(h + 4);
+        at += 8 + length + (length & 1);
+    }
+    return at == size || at == size + 1;  // a last odd chunk may miss its pad byte
+}
+
+/// The data chunk whose header is at `at`, into `layout`. A placeholder length, or a last
+/// chunk declaring nothing with bytes after it, runs to the file's end: the writer could
+/// not come back to say how long it was.
+bool readData(const RegularFile& in, std::uint64_t at, std::uint64_t length, std::uint64_t declaredEnd,
+              WavLayout& layout, std::string* error) {
+    const std::uint64_t after = in.size() - at - 8;
+    layout.dataAt = at;
+    layout.claimed = length;
+    layout.streamed =
+        (placeholder(length) && length > after) || (length == 0 && after > 0 && !chunksFollow(in, at + 8));
+    if (layout.streamed) {
+        layout.present = after;
+        return true;
+    }
+    if (at + 8 + length > in.size() && at + 8 + length > declaredEnd)
+        return failed<bool>(error, "the WAV data chunk claims " + std::to_string(length) +
+                                       " bytes but the file holds " + std::to_string(after) + " after it");
+    layout.present = std::min(length, after);
+    return true;
+}
+
+/// Containers that look like RIFF but are not read.
+constexpr std::pair<const char*, const char*> kOtherContainers[] = {
+    {"RF64", "RF64 is not read (a WAV with 64-bit lengths)"},
+    {"BW64", "BW64 is not read (a WAV with 64-bit lengths)"},
+    {"RIFX", "RIFX is not read (a big-endian WAV)"},
+};
 
 std::optional<WavLayout> walkWav(const RegularFile& in, std::string* error) {
     auto refuse = [&](std::string why) { return failed<std::optional<WavLayout>>(error, std::move(why)); };
     const std::uint64_t size = in.size();
     if (size == 0) return refuse("the WAV file is empty");
     unsigned char head[12];
-    if (size < 12 || !in.readAt(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
-        std::memcmp(head + 8, "WAVE", 4) != 0)
-        return refuse("not a WAV file (no RIFF/WAVE header)");
+    const bool wave = size >= 12 && in.readAt(0, head, 12) && std::memcmp(head + 8, "WAVE", 4) == 0;
+    for (const auto& [magic, why] : kOtherContainers)
+        if (wave && std::memcmp(head, magic, 4) == 0) return refuse(why);
+    if (!wave || std::memcmp(head, "RIFF", 4) != 0) return refuse("not a WAV file (no RIFF/WAVE header)");
     // The container's own length; a file cut short of it is truncated, a chunk longer than
-    // both it and the file is a lie. Zero is written by some streaming encoders.
+    // both it and the file is a lie. Streaming writers leave 0 or a placeholder.
     const std::uint64_t riff = le32(head + 4);
-    const std::uint64_t declaredEnd = riff == 0 ? size : 8 + riff;
+    const std::uint64_t declaredEnd = riff == 0 || placeholder(riff) ? size : 8 + riff;
     const std::uint64_t walkEnd = std::min(size, declaredEnd);
-    std::optional<WavLayout> format;
-    std::optional<WavLayout> data;
+    WavLayout layout;
+    bool format = false, data = false;
     std::uint64_t at = 12;
-    for (int chunks = 0; at + 8 <= walkEnd && chunks < 10000 && !(format && data); ++chunks) {
+    for (int chunks = 0; at + 8 <= walkEnd && chunks < 10000 && !data; ++chunks) {
         unsigned char h[8];
         if (!in.readAt(at, h, 8)) break;
         const std::uint64_t length = le32(h + 4);
-        const std::uint64_t end = at + 8 + length;
         if (std::memcmp(h, "fmt ", 4) == 0) {
-            unsigned char f[16];
-            if (length < 16 || end > size || !in.readAt(at + 8, f, 16))
-                return refuse("the WAV file's format chunk is damaged");
-            format = WavLayout{};
-            format->channels = static_cast<int>(bytes::le16(f + 2));
-            format->rate = le32(f + 4);
-            format->bits = static_cast<int>(bytes::le16(f + 14));
-            if (format->channels < 1 || format->channels > kMostWavChannels)
-                return refuse("the WAV file's format chunk declares " + std::to_string(format->channels) +
-                              " channels");
-            if (format->bits < 1 || format->bits > kMostWavBits)
-                return refuse("the WAV file's format chunk declares " + std::to_string(format->bits) +
-                              " bits per sample");
+            if (!readFormat(in, at, length, layout, error)) return std::nullopt;
+            format = true;
         } else if (std::memcmp(h, "data", 4) == 0) {
-            if (end > size && end > declaredEnd)
-                return refuse("the WAV data chunk claims " + std::to_string(length) + " bytes but the file holds " +
-                              std::to_string(size - at - 8) + " after it");
-            data = WavLayout{at, length, std::min(length, size - at - 8)};
+            // SDL reads the format first and refuses samples before it.
+            if (!format) return refuse("the WAV file's data chunk comes before its format chunk");
+            if (!readData(in, at, length, declaredEnd, layout, error)) return std::nullopt;
+            data = true;
         }
-        at = end + (length & 1);  // chunks are word-aligned
+        at += 8 + length + (length & 1);  // chunks are word-aligned
     }
     if (!format) return refuse("the WAV file has no format chunk");
     if (!data) return refuse("the WAV file has no data chunk");
-    data->rate = format->rate;
-    data->channels = format->channels;
-    data->bits = format->bits;
-    return data;
+    // Less than one block decodes to nothing: a sound that is not there, not silence.
+    if (layout.present < static_cast<std::uint64_t>(std::max(layout.blockAlign, 1)))
+        return refuse("the WAV file holds no samples");
+    return layout;
 }
 
-/// SDL would allocate what a truncated data chunk claims: it reads instead a copy of the
-/// file whose lengths agree with what the file holds. Empty when it cannot be read.
+/// SDL would allocate what a data chunk declares: when that is not what the file holds,
+/// it reads instead a copy of the file whose lengths agree with it. Empty when it cannot
+/// be read.
 std::vector<unsigned char> heldCopy(const RegularFile& in, const WavLayout& layout) {
     const std::uint64_t size = in.size();
     if (size > INT32_MAX) return {};
@@ -336,18 +453,16 @@ public:
     }
 
     Samples decode(std::string* error) override {
-        if (_layout.present == 0) return std::vector<float>();
         if (!_samples && !load(error)) return std::nullopt;
         return convert(_spec.format, _spec.channels, _spec.freq, std::move(_samples), _bytes, error);
     }
 
 private:
-    /// The samples through SDL's loader; a truncated file is read from a copy whose lengths
-    /// agree with what it holds.
+    /// The samples through SDL's loader; a file whose data chunk declares other than it
+    /// holds is read from a copy whose lengths agree with what it holds.
     bool load(std::string* error) {
-        if (_layout.present == 0) return true;
         std::vector<unsigned char> held;
-        if (_layout.truncated()) {
+        if (_layout.declaresOtherThanHeld()) {
             held = heldCopy(_file, _layout);
             if (held.empty()) return failed<bool>(error, "cannot read the WAV file");
         }
@@ -361,6 +476,7 @@ private:
         }
         _samples.reset(buffer);
         _bytes = length;
+        if (length == 0) return failed<bool>(error, "the WAV file holds no samples");
         return true;
     }
 
@@ -378,19 +494,159 @@ void closeMpg123(mpg123_handle* mh) {
     mpg123_delete(mh);
 }
 
+/// The file as libmpg123 reads it, through a block of it in memory: its search for the
+/// next frame over damage reads a byte at a time, a call to the system each from a
+/// descriptor. A read fails once a stop is asked, so a long search ends too.
+class Mp3Source {
+public:
+    explicit Mp3Source(const RegularFile& file) : _file(file) {}
+
+    static mpg123_ssize_t read(void* handle, void* out, std::size_t n) {
+        auto& s = *static_cast<Mp3Source*>(handle);
+        if (stopRequested()) return -1;
+        auto* p = static_cast<unsigned char*>(out);
+        std::size_t done = 0;
+        while (done < n && s._at < s._file.size()) {
+            if (s._at < s._blockAt || s._at >= s._blockAt + s._block.size()) {
+                const auto len = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, s._file.size() - s._at));
+                s._block.resize(len);
+                if (!s._file.readAt(s._at, s._block.data(), len)) return -1;
+                s._blockAt = s._at;
+            }
+            const auto from = static_cast<std::size_t>(s._at - s._blockAt);
+            const std::size_t k = std::min(n - done, s._block.size() - from);
+            std::memcpy(p + done, s._block.data() + from, k);
+            done += k;
+            s._at += k;
+        }
+        return static_cast<mpg123_ssize_t>(done);
+    }
+
+    static off_t seek(void* handle, off_t offset, int whence) {
+        auto& s = *static_cast<Mp3Source*>(handle);
+        const auto base = static_cast<off_t>(whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s._at : s._file.size());
+        if (base + offset < 0) return -1;
+        s._at = static_cast<std::uint64_t>(base + offset);
+        return base + offset;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    const RegularFile& _file;
+    std::uint64_t _at = 0;
+    std::uint64_t _blockAt = 0;
+    std::vector<unsigned char> _block;
+};
+
+/// A run of frames in another format shorter than this, between frames of the stream's
+/// own, is a false frame header found in damage: random bytes give runs of one to five.
+/// A joined stream of another format lasts far longer.
+constexpr off_t kMostFalseFrames = 16;
+
+std::string seconds(std::size_t frames, long rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(frames) / static_cast<double>(rate));
+    return text;
+}
+
 class Mp3File : public SoundFile {
 public:
-    Mp3File(RegularFile file, Mpg123Handle mh, long rate, int channels)
-        : _file(std::move(file)), _mh(std::move(mh)), _rate(rate), _channels(channels) {}
+    Mp3File(RegularFile file, std::string path) : _file(std::move(file)), _source(_file), _path(std::move(path)) {}
+    Mp3File(const Mp3File&) = delete;
+    Mp3File& operator=(const Mp3File&) = delete;
 
-    static Opened open(RegularFile in, std::string* error) {
+    static Opened open(RegularFile in, const std::string& path, std::string* error) {
         static std::once_flag once;
         std::call_once(once, [] { mpg123_init(); });
+        auto file = std::make_unique<Mp3File>(std::move(in), path);
+        if (!file->start(error)) return nullptr;
+        return file;
+    }
+
+    Samples decode(std::string* error) override {
+        SdlBytes bytes;
+        std::size_t size = 0, room = 0;
+        const std::size_t frameBytes = 2 * static_cast<std::size_t>(_channels);
+        std::optional<Away> away;
+        std::optional<std::size_t> damagedAt;  // bytes decoded before the first damage dropped
+        std::string stoppedEarly;              // why the decode ended before the file did
+        auto dropAway = [&] {
+            if (away) size = away->at;
+            away.reset();
+        };
+        while (true) {
+            if (stopRequested()) return failed<Samples>(error, kStopped);
+            // Past the cap already: refused before the rest is decoded.
+            if (!withinSoundLimits(_rate, static_cast<std::int64_t>(size / frameBytes), error)) return std::nullopt;
+            if (room - size < 16384) {
+                room = std::max<std::size_t>(2 * room, 1 << 16);
+                if (!grow(bytes, room)) return failed<Samples>(error, "not enough memory to decode the MP3 file");
+            }
+            // Away from the stream's format a few frames at a time, to see how long it lasts.
+            const std::size_t want = away ? std::min<std::size_t>(room - size, 16384) : room - size;
+            std::size_t done = 0;
+            const int r = mpg123_read(_mh.get(), bytes.get() + size, want, &done);
+            size += done;
+            if (stopRequested()) return failed<Samples>(error, kStopped);
+            if (r == MPG123_DONE) break;
+            if (r == MPG123_NEW_FORMAT) {
+                long rate = 0;
+                int channels = 0, encoding = 0;
+                mpg123_getformat(_mh.get(), &rate, &channels, &encoding);
+                if (rate == _rate && channels == _channels) {
+                    // Back to its own format: what came between was damage.
+                    if (away && !damagedAt) damagedAt = away->at;
+                    dropAway();
+                } else {
+                    const std::size_t at = away ? away->at : size;
+                    away = Away{at, mpg123_tellframe(_mh.get()), rate, channels};
+                }
+                continue;
+            }
+            if (r != MPG123_OK) {
+                dropAway();
+                const std::string why = std::string(" (") + mpg123_strerror(_mh.get()) + ")";
+                if (size == 0) return failed<Samples>(error, "cannot decode the MP3 file" + why);
+                stoppedEarly = "cannot be decoded after " + seconds(size / frameBytes, _rate) + why;
+                break;
+            }
+            if (away && lasted(*away)) {
+                // Another stream joined on: not played.
+                stoppedEarly = "changes to " + std::to_string(away->rate) + " Hz " +
+                               (away->channels == 1 ? "mono" : "stereo") + " after " +
+                               seconds(away->at / frameBytes, _rate);
+                break;
+            }
+        }
+        // A format the file ended in before it lasted: damage at its end.
+        if (away && !damagedAt) damagedAt = away->at;
+        dropAway();
+        if (size == 0) return failed<Samples>(error, "not a readable MP3 file (no audio frames)");
+        if (!stoppedEarly.empty())
+            diagnose(_path + ": the MP3 file " + stoppedEarly + "; playing what came before");
+        else if (damagedAt)
+            diagnose(_path + ": the MP3 file is damaged after " + seconds(*damagedAt / frameBytes, _rate) +
+                     "; playing the frames around the damage");
+        return convert(AUDIO_S16SYS, _channels, static_cast<int>(_rate), std::move(bytes), size, error);
+    }
+
+private:
+    /// Where the stream left its own format, and the format it is in since which frame.
+    struct Away {
+        std::size_t at;  // bytes decoded before it left
+        off_t since;
+        long rate;
+        int channels;
+    };
+
+    bool lasted(const Away& away) { return mpg123_tellframe(_mh.get()) - away.since >= kMostFalseFrames; }
+
+    bool start(std::string* error) {
         int err = MPG123_OK;
         Mpg123Handle mh(mpg123_new(nullptr, &err), mpg123_delete);
         if (!mh)
-            return failed<Opened>(error,
-                                  std::string("cannot start the MP3 decoder (") + mpg123_plain_strerror(err) + ")");
+            return failed<bool>(error,
+                                std::string("cannot start the MP3 decoder (") + mpg123_plain_strerror(err) + ")");
         mpg123_param(mh.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
         // 16-bit output at whatever rate the stream has; SDL converts from there.
         mpg123_format_none(mh.get());
@@ -399,54 +655,26 @@ public:
         mpg123_rates(&rates, &count);
         for (std::size_t i = 0; i < count; ++i)
             mpg123_format(mh.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        if (mpg123_open_fd(mh.get(), in.fd()) != MPG123_OK)
-            return failed<Opened>(error, std::string("cannot open the MP3 file (") + mpg123_strerror(mh.get()) + ")");
-        mh = Mpg123Handle(mh.release(), closeMpg123);
-        long rate = 0;
-        int channels = 0, encoding = 0;
-        if (mpg123_getformat(mh.get(), &rate, &channels, &encoding) != MPG123_OK)
-            return failed<Opened>(error, "not a readable MP3 file");
-        if (!withinSoundLimits(rate, 0, error)) return nullptr;
-        return std::make_unique<Mp3File>(std::move(in), std::move(mh), rate, channels);
+        if (mpg123_replace_reader_handle(mh.get(), Mp3Source::read, Mp3Source::seek, nullptr) != MPG123_OK ||
+            mpg123_open_handle(mh.get(), &_source) != MPG123_OK)
+            return failed<bool>(error, std::string("cannot open the MP3 file (") + mpg123_strerror(mh.get()) + ")");
+        _mh = Mpg123Handle(mh.release(), closeMpg123);
+        int encoding = 0;
+        if (mpg123_getformat(_mh.get(), &_rate, &_channels, &encoding) != MPG123_OK)
+            return failed<bool>(error, stopRequested() ? kStopped : "not a readable MP3 file");
+        if (!withinSoundLimits(_rate, 0, error)) return false;
+        // The first frame was looked for within mpg123's usual reach, so that a file with
+        // none is refused at once; past it, damage is searched through to the file's end.
+        mpg123_param(_mh.get(), MPG123_RESYNC_LIMIT, -1, 0);
+        return true;
     }
 
-    Samples decode(std::string* error) override {
-        SdlBytes bytes;
-        std::size_t size = 0, room = 0;
-        while (true) {
-            if (stopRequested()) return failed<Samples>(error, kStopped);
-            // Past the cap already: refused before the rest is decoded.
-            const auto frames = static_cast<std::int64_t>(size / (2 * static_cast<std::size_t>(_channels)));
-            if (!withinSoundLimits(_rate, frames, error)) return std::nullopt;
-            if (room - size < 16384) {
-                room = std::max<std::size_t>(2 * room, 1 << 16);
-                if (!grow(bytes, room)) return failed<Samples>(error, "not enough memory to decode the MP3 file");
-            }
-            std::size_t done = 0;
-            const int r = mpg123_read(_mh.get(), bytes.get() + size, room - size, &done);
-            size += done;
-            if (r == MPG123_DONE) break;
-            if (r == MPG123_NEW_FORMAT) {
-                long again = 0;
-                int ch = 0, enc = 0;
-                mpg123_getformat(_mh.get(), &again, &ch, &enc);
-                // One stream, one format: a change midway is not something we play.
-                if (again != _rate || ch != _channels) break;
-                continue;
-            }
-            if (r != MPG123_OK)
-                return failed<Samples>(error,
-                                       std::string("cannot decode the MP3 file (") + mpg123_strerror(_mh.get()) + ")");
-        }
-        if (size == 0) return failed<Samples>(error, "not a readable MP3 file (no audio frames)");
-        return convert(AUDIO_S16SYS, _channels, static_cast<int>(_rate), std::move(bytes), size, error);
-    }
-
-private:
-    RegularFile _file;  // read by the handle: closed after it
-    Mpg123Handle _mh;
-    long _rate;
-    int _channels;
+    RegularFile _file;  // read by the handle through _source: both outlive it
+    Mp3Source _source;
+    std::string _path;
+    Mpg123Handle _mh{nullptr, mpg123_delete};
+    long _rate = 0;
+    int _channels = 0;
 };
 
 bool endsWith(const std::string& path, const char* extension) {
@@ -455,10 +683,12 @@ bool endsWith(const std::string& path, const char* extension) {
     return ext == extension;
 }
 
-/// RIFF content claims WAV; an ID3 tag or an MPEG frame sync claims MP3; otherwise the
-/// name does, and a name that claims neither is tried as MP3.
+/// RIFF content (or a container like it) claims WAV; an ID3 tag or an MPEG frame sync
+/// claims MP3; otherwise the name does, and a name that claims neither is tried as MP3.
 bool claimsWav(const std::string& path, const unsigned char* head, std::size_t got) {
     if (got >= 4 && std::memcmp(head, "RIFF", 4) == 0) return true;
+    for (const auto& other : kOtherContainers)
+        if (got >= 4 && std::memcmp(head, other.first, 4) == 0) return true;
     const bool mp3 =
         (got >= 3 && std::memcmp(head, "ID3", 3) == 0) || (got >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
     return !mp3 && endsWith(path, ".wav");
@@ -474,7 +704,7 @@ Opened SoundFile::open(const std::string& path, std::string* error, bool samples
     if (!in->readAt(0, head, got)) return failed<Opened>(error, "cannot read the file");
     if (claimsWav(path, head, got)) return WavFile::open(std::move(*in), path, error, samplesLater);
     if (got == 0) return failed<Opened>(error, "the MP3 file is empty");
-    return Mp3File::open(std::move(*in), error);
+    return Mp3File::open(std::move(*in), path, error);
 }
 
 void stopDecoding(bool stop) { stopping.store(stop); }

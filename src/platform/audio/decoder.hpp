@@ -29,6 +29,8 @@ public:
 
 /// The lowest sample rate a sound may have: below it a few bytes are hours of audio.
 inline constexpr int kMinSoundRate = 1000;
+/// The highest: SDL's converter takes up to about 4.19 MHz.
+inline constexpr int kMaxSoundRate = 4'000'000;
 /// The longest a sound may last once decoded, in frames at the mixer's rate: 30 minutes,
 /// 635 MB of samples. A longer one is refused before its samples are converted.
 inline constexpr std::int64_t kMaxSoundFrames = std::int64_t{30} * 60 * kRate;

@@ -1,12 +1,15 @@
 #pragma once
 // Sound files made by the test itself: 16-bit PCM WAV written in a temporary folder with
-// a manifest, so sounds load through Assets like the game's do.
+// a manifest, so sounds load through Assets like the game's do, and files made by
+// Debian's own encoders (lame, sox) where what other tools write matters.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,14 +62,32 @@ inline WavHeader honest(WavHeader h, std::size_t dataBytes) {
     return h;
 }
 
-/// Writes interleaved 16-bit samples as a RIFF/WAVE file.
-inline void writeWav(const std::filesystem::path& file, int rate, int channels,
-                     const std::vector<std::int16_t>& samples) {
+/// Interleaved 16-bit samples as the bytes of a data chunk.
+inline std::string pcmBytes(const std::vector<std::int16_t>& samples) {
     std::string data;
     for (std::int16_t s : samples) {
         data.push_back(static_cast<char>(static_cast<std::uint16_t>(s) & 0xFF));
         data.push_back(static_cast<char>(static_cast<std::uint16_t>(s) >> 8));
     }
+    return data;
+}
+
+/// `frames` of a 440 Hz sine at half of full scale, the same on every channel: no two
+/// frames of a run alike, so a frame lost or repeated shows.
+inline std::vector<std::int16_t> sine(int rate, int channels, std::size_t frames) {
+    std::vector<std::int16_t> out;
+    out.reserve(frames * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double v = 0.5 * std::sin(2 * 3.14159265358979323846 * 440 * static_cast<double>(i) / rate);
+        for (int c = 0; c < channels; ++c) out.push_back(static_cast<std::int16_t>(std::lround(v * 32767)));
+    }
+    return out;
+}
+
+/// Writes interleaved 16-bit samples as a RIFF/WAVE file.
+inline void writeWav(const std::filesystem::path& file, int rate, int channels,
+                     const std::vector<std::int16_t>& samples) {
+    const std::string data = pcmBytes(samples);
     WavHeader h;
     h.channels = channels;
     h.rate = static_cast<std::uint32_t>(rate);
@@ -101,6 +122,25 @@ private:
 
 /// True when Debian's MP3 encoder is installed.
 inline bool haveLame() { return access("/usr/bin/lame", X_OK) == 0; }
+/// True when Debian's sox is installed.
+inline bool haveSox() { return access("/usr/bin/sox", X_OK) == 0; }
+
+/// The bytes of a file, empty when it cannot be read.
+inline std::string readBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// The samples encoded by lame at 128 kbit/s, as the MP3 file's bytes; empty when it
+/// cannot. `scratch` names the files it makes on the way.
+inline std::string mp3Of(const std::filesystem::path& scratch, int rate, int channels,
+                         const std::vector<std::int16_t>& samples) {
+    const auto wav = scratch.string() + ".wav", mp3 = scratch.string() + ".mp3";
+    writeWav(wav, rate, channels, samples);
+    const std::string cmd = "/usr/bin/lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return readBytes(mp3);
+}
 
 /// Encodes a WAV of the folder into an MP3 and lists it.
 inline bool addMp3(SoundFolder& folder, const std::string& kind, const std::string& id, int ms) {
