@@ -1,11 +1,15 @@
 #pragma once
 // Picture files made by the tests and benchmarks themselves: JPEGs through libjpeg's own
-// encoder with any scan script, and PNGs assembled chunk by chunk, valid or hostile.
+// encoder with any scan script, photographs as libjpeg-turbo's cjpeg program writes them,
+// and PNGs assembled chunk by chunk, valid or hostile.
+#include <signal.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +119,39 @@ inline std::string repeatedScanJpeg(const Samples& grey, int times) {
     std::string out = once.substr(0, lastScan);
     for (int i = 0; i < times; ++i) out += body;
     return out + "\xFF\xD9";
+}
+
+/// A picture like a photograph, width × height in RGB, through Debian's cjpeg with
+/// `options` (such as "-progressive -sample 2x1") into `file`: broad gradients, patches with
+/// sharp edges and a little grain, so that its coefficients are as varied as a photograph's.
+/// Made a row at a time, whatever its size. False when cjpeg is missing or fails.
+inline bool cjpegPhotograph(const std::filesystem::path& file, int width, int height, const std::string& options) {
+    if (std::system("command -v cjpeg >/dev/null") != 0) return false;
+    std::FILE* encoder = popen(("cjpeg -quality 90 " + options + " -outfile '" + file.string() + "'").c_str(), "w");
+    if (!encoder) return false;
+    // An encoder that ends early fails the write, rather than the writer.
+    struct sigaction ignore{}, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    bool written = std::fprintf(encoder, "P6\n%d %d\n255\n", width, height) > 0;
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    std::uint32_t grain = 2463534242u;
+    for (int y = 0; y < height && written; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int patch = (x / 211 * 7 + y / 157 * 13) % 5 * 41;
+            for (int c = 0; c < 3; ++c) {
+                grain ^= grain << 13, grain ^= grain >> 17, grain ^= grain << 5;
+                const int wave = (x * (c + 1) / 9 + y * (3 - c) / 13 + patch) % 512;
+                const int v = 32 + (wave < 256 ? wave : 511 - wave) * 3 / 4 + static_cast<int>(grain % 13) - 6;
+                row[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] =
+                    static_cast<unsigned char>(std::clamp(v, 0, 255));
+            }
+        }
+        written = std::fwrite(row.data(), 1, row.size(), encoder) == row.size();
+    }
+    const int status = pclose(encoder);
+    sigaction(SIGPIPE, &before, nullptr);
+    return written && status == 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -106,14 +106,17 @@ std::string deepPam(int width, int height, int channels) {
     return out;
 }
 
-/// What ImageMagick reads in the file at 8 bits a channel, premultiplied; empty when it
-/// cannot. A file of 16-bit samples goes through its stream tool, whose bytes are the
-/// samples rounded to nearest, as other readers show them (convert's -depth 8 rounds them
-/// down); stream hands palette and low-bit samples over unscaled, so the rest go through
-/// convert.
-std::vector<std::uint32_t> imageMagickReads(const fs::path& file, const fs::path& raw, bool deep) {
-    const std::string command = deep ? "stream -map rgba -storage-type char '" + file.string() + "' '" + raw.string() + "'"
-                                     : "convert '" + file.string() + "' -depth 8 'rgba:" + raw.string() + "'";
+/// What ImageMagick reads in the file (or in the `crop` of it) at 8 bits a channel,
+/// premultiplied; empty when it cannot. A file of 16-bit samples goes through its stream
+/// tool, whose bytes are the samples rounded to nearest, as other readers show them
+/// (convert's -depth 8 rounds them down); stream hands palette and low-bit samples over
+/// unscaled, so the rest go through convert.
+std::vector<std::uint32_t> imageMagickReads(const fs::path& file, const fs::path& raw, bool deep,
+                                            const std::string& crop = "") {
+    const std::string region = crop.empty() ? "" : "-crop " + crop + " +repage ";
+    const std::string command =
+        deep ? "stream -map rgba -storage-type char '" + file.string() + "' '" + raw.string() + "'"
+             : "convert '" + file.string() + "' " + region + "-depth 8 'rgba:" + raw.string() + "'";
     if (std::system(command.c_str()) != 0) return {};
     const std::string bytes = slurp(raw);
     std::vector<std::uint32_t> out;
@@ -266,8 +269,8 @@ TEST(ImageCodecDeath, HostileOrHeavyFilesAsTheBackgroundAreRefusedOrCostTheirPix
              return whole.substr(0, whole.size() / 2);
          },
          "Premature end of JPEG file", 0, true},
-        {"progressive JPEG of 3000 x 3000", [] { return crafted::jpeg(crafted::flat(3000, 3000, 3, 90), 75, true); },
-         "declares 3000x3000 pixels in a progressive JPEG, whose coefficients would take 27144192 bytes", 0, false},
+        {"progressive JPEG of 4200 x 4000", [] { return crafted::jpeg(crafted::flat(4200, 4000, 3, 90), 75, true); },
+         "declares 4200x4000 pixels in a progressive JPEG, whose coefficients would take 50496000 bytes", 0, false},
         {"JPEG of 2400 x 1800 a component a scan",
          [] { return crafted::jpeg(crafted::flat(2400, 1800, 3, 90), 75, false, crafted::componentByComponent(3)); },
          "its scans would keep 13017600 bytes of coefficients", 0, true},
@@ -295,6 +298,66 @@ TEST(ImageCodecDeath, HostileOrHeavyFilesAsTheBackgroundAreRefusedOrCostTheirPix
                 std::exit(memory_cap::kSanitized || peak < cap ? 0 : 4);
             },
             ::testing::ExitedWithCode(0), decoded ? std::string() : std::string("graphics/bg.png: .*") + r.reason);
+    }
+}
+
+// Photographs as an encoder writes them, each in place of the game's background in a
+// process of its own whose address space is capped at the picture's budget: a baseline
+// file keeps no coefficients and costs its bitmap and 16 MB; a progressive one of up to
+// 16 M pixels may keep as many bytes of them as its bitmap takes, so costs it twice and
+// 16 MB; beyond, it is refused with the reason before any decoder starts. The last blocks
+// of the picture, at its corner, are the pixels ImageMagick reads.
+TEST(ImageCodecDeath, PhotographsFromAnEncoderLoadWithinTheirBudgetOrAreRefusedWithTheReason) {
+    if (std::system("command -v cjpeg >/dev/null && command -v convert >/dev/null") != 0)
+        GTEST_SKIP() << "no cjpeg or ImageMagick to write and read the files";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Row {
+        const char* what;
+        int width, height;
+        const char* options;  // cjpeg's
+        int bitmaps;          // what it may cost beside 16 MB, in bitmaps; 0: refused
+        const char* reason;
+    } rows[] = {
+        {"baseline 4:4:4 of 8192 x 8192", 8192, 8192, "-sample 1x1", 1, ""},
+        {"progressive 4:2:2 of 3840 x 2160", 3840, 2160, "-progressive -sample 2x1", 2, ""},
+        {"progressive 4:2:0 of 3840 x 2160", 3840, 2160, "-progressive -sample 2x2", 2, ""},
+        {"progressive 4:2:2 of 3000 x 2002, whose edges cut its last blocks", 3000, 2002, "-progressive -sample 2x1", 2,
+         ""},
+        {"progressive 4:4:4 of 3840 x 2160", 3840, 2160, "-progressive -sample 1x1", 0,
+         "declares 3840x2160 pixels in a progressive JPEG, whose coefficients would take 49766400 bytes, more than the "
+         "33177600 such a picture may hold \\(as a baseline JPEG it loads\\)"},
+        {"progressive 4:2:2 of 5640 x 3172", 5640, 3172, "-progressive -sample 2x1", 0,
+         "declares 5640x3172 pixels in a progressive JPEG, whose coefficients would take 71752192 bytes, more than the "
+         "12582912"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EXIT(
+            {
+                const image_fixtures::PictureFolder folder;
+                if (!crafted::cjpegPhotograph(folder.bg(), r.width, r.height, r.options)) std::exit(5);
+                const int left = r.width - 16;
+                const int top = r.height - 16;
+                std::vector<std::uint32_t> expected;
+                if (r.bitmaps) {
+                    const std::string corner = "16x16+" + std::to_string(left) + "+" + std::to_string(top);
+                    expected = imageMagickReads(folder.bg(), folder.dir / "raw", false, corner);
+                    if (expected.size() != 16 * 16) std::exit(6);
+                }
+                constexpr long long kMB = 1 << 20;
+                const long long cap = r.bitmaps * 4LL * r.width * r.height + 16 * kMB;
+                const long long start = memory_cap::capMemory(cap);
+                platform::Assets::setRoot(folder.dir.string());
+                const auto bmp = platform::Assets::getBitmapData("graphics/bg.png");
+                if ((bmp != nullptr) != (r.bitmaps != 0)) std::exit(2);
+                if ((platform::image_codec::decodesStarted() != 0) != (r.bitmaps != 0)) std::exit(3);
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    if (bmp->getPixel32(left + static_cast<int>(i % 16), top + static_cast<int>(i / 16)) != expected[i])
+                        std::exit(7);
+                const long long peak = memory_cap::peakResident() - start;
+                std::exit(memory_cap::kSanitized || peak < cap ? 0 : 4);
+            },
+            ::testing::ExitedWithCode(0), r.bitmaps ? std::string() : std::string("graphics/bg.png: .*") + r.reason);
     }
 }
 
