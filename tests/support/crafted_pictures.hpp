@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,7 +123,8 @@ inline std::string repeatedScanJpeg(const Samples& grey, int times) {
 /// A picture like a photograph, width × height in RGB, through Debian's cjpeg with
 /// `options` (such as "-progressive -sample 2x1") into `file`: broad gradients, patches with
 /// sharp edges and a little grain, so that its coefficients are as varied as a photograph's.
-/// Made a row at a time, whatever its size. False when cjpeg is missing or fails.
+/// Made a row at a time, whatever its size, from tables (quick in a sanitized build too).
+/// False when cjpeg is missing or fails.
 inline bool cjpegPhotograph(const std::filesystem::path& file, int width, int height, const std::string& options) {
     if (std::system("command -v cjpeg >/dev/null") != 0) return false;
     std::FILE* encoder = popen(("cjpeg -quality 90 " + options + " -outfile '" + file.string() + "'").c_str(), "w");
@@ -133,18 +133,30 @@ inline bool cjpegPhotograph(const std::filesystem::path& file, int width, int he
     struct sigaction ignore{}, before{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &before);
+    const auto columns = static_cast<std::size_t>(width) * 3;
+    std::vector<int> across(columns), patchAcross(static_cast<std::size_t>(width));
+    for (std::size_t i = 0; i < columns; ++i) across[i] = static_cast<int>(i / 3 * (i % 3 + 1) / 9);
+    for (std::size_t x = 0; x < patchAcross.size(); ++x) patchAcross[x] = static_cast<int>(x / 211 * 7 % 5);
+    std::vector<unsigned char> grain(4096);
+    std::uint32_t seed = 2463534242u;
+    for (unsigned char& g : grain) {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        g = static_cast<unsigned char>(seed % 13);
+    }
+    std::vector<unsigned char> row(columns);
     bool written = std::fprintf(encoder, "P6\n%d %d\n255\n", width, height) > 0;
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-    std::uint32_t grain = 2463534242u;
     for (int y = 0; y < height && written; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int patch = (x / 211 * 7 + y / 157 * 13) % 5 * 41;
-            for (int c = 0; c < 3; ++c) {
-                grain ^= grain << 13, grain ^= grain >> 17, grain ^= grain << 5;
-                const int wave = (x * (c + 1) / 9 + y * (3 - c) / 13 + patch) % 512;
-                const int v = 32 + (wave < 256 ? wave : 511 - wave) * 3 / 4 + static_cast<int>(grain % 13) - 6;
-                row[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] =
-                    static_cast<unsigned char>(std::clamp(v, 0, 255));
+        const int down[3] = {y * 3 / 13, y * 2 / 13, y / 13};
+        const int patchDown = y / 157 * 13 % 5;
+        const unsigned char* noise = grain.data();
+        const int* a = across.data();
+        unsigned char* out = row.data();
+        for (int x = 0, k = y * 1031; x < width; ++x) {
+            const int patch = (patchAcross.data()[x] + patchDown) % 5 * 41;
+            for (int c = 0; c < 3; ++c, ++k) {
+                const int wave = (*a++ + down[c] + patch) & 511;
+                const int level = (wave < 256 ? wave : 511 - wave) * 3 / 4;  // rises and falls, no jump
+                *out++ = static_cast<unsigned char>(26 + level + noise[k & 4095]);
             }
         }
         written = std::fwrite(row.data(), 1, row.size(), encoder) == row.size();
