@@ -182,7 +182,7 @@ std::optional<ImageHeader> checkImage(ImageSource& in, std::string* why) {
     // only when its components come in scans of their own, which the decoder weighs.
     if (!jpeg || !jpeg->progressive) return header;
     const std::int64_t coefficients = 2 * jpeg->samples;
-    const std::int64_t allowed = maxJpegCoefficientBytes(s, jpeg->unit, true);
+    const std::int64_t allowed = maxJpegCoefficientBytes(s, jpeg->unit, jpeg->progressive);
     if (coefficients > allowed)
         return refuse(declares(s) + " in a progressive JPEG, whose coefficients would take " +
                       std::to_string(coefficients) + " bytes, more than the " + std::to_string(allowed) +
