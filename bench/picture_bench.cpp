@@ -4,7 +4,9 @@
 // resident memory beside the game's own with its own background; and a quit sent while
 // the slowest of them decodes, timed to the program's end.
 // Targets: a file is refused, or shown adding at most its bitmap's bytes plus 16 MB to the
-// peak, within 1 s up to 16 M pixels and 2 s up to 64 M; a quit ends it within 200 ms.
+// peak (a progressive JPEG, which keeps its coefficients beside its bitmap, twice its
+// bitmap's bytes), within 1 s up to 16 M pixels and 2 s up to 64 M; a quit ends it within
+// 200 ms.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,7 +134,16 @@ struct Case {
     const char* name;
     long long pixels;  // 0: to be refused
     std::function<std::string()> make;
+    int bitmaps = 1;  // what it may add beside 16 MB, in bitmaps
 };
+
+/// A photograph-like picture as Debian's cjpeg writes it; empty when it cannot.
+std::string photograph(int width, int height, const char* options) {
+    const TempFolder dir;
+    if (!crafted::cjpegPhotograph(dir / "photo.jpg", width, height, options)) return {};
+    std::ifstream in(dir / "photo.jpg", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 const std::vector<Case>& cases() {
     using crafted::flat;
@@ -161,6 +173,10 @@ const std::vector<Case>& cases() {
         {"BaselineJpeg_8192", 8192LL * 8192, [] { return crafted::jpeg(crafted::pattern(8192, 8192, 3), 90); }},
         {"ProgressiveJpeg_2048", 2048LL * 2048,
          [] { return crafted::jpeg(crafted::pattern(2048, 2048, 3), 90, true); }},
+        {"CjpegBaseline444Jpeg_8192", 8192LL * 8192, [] { return photograph(8192, 8192, "-sample 1x1"); }},
+        {"CjpegProgressive422Jpeg_3840x2160", 3840LL * 2160,
+         [] { return photograph(3840, 2160, "-progressive -sample 2x1"); }, 2},
+        {"CjpegProgressive422Jpeg_5640x3172", 0, [] { return photograph(5640, 3172, "-progressive -sample 2x1"); }},
     };
     return all;
 }
@@ -178,6 +194,10 @@ void Picture_AsBackground(benchmark::State& state, const Case& c) {
         return;
     }
     const std::string file = c.make();
+    if (file.empty()) {
+        state.SkipWithError("the file could not be made (no cjpeg?)");
+        return;
+    }
     const GameWith game(file);
     Outcome out;
     for (auto _ : state) out = measure(game.program());
@@ -188,7 +208,7 @@ void Picture_AsBackground(benchmark::State& state, const Case& c) {
     state.counters["extra_MB"] = extraMB;
     if (c.pixels > 0) {
         state.counters["target_ms"] = c.pixels <= 16LL << 20 ? 1000 : 2000;
-        state.counters["target_MB"] = static_cast<double>(c.pixels * 4) / (1 << 20) + 16;
+        state.counters["target_MB"] = static_cast<double>(c.pixels * 4 * c.bitmaps) / (1 << 20) + 16;
     } else {
         state.counters["target_shown"] = 0;
     }

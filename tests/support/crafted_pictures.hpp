@@ -1,11 +1,14 @@
 #pragma once
 // Picture files made by the tests and benchmarks themselves: JPEGs through libjpeg's own
-// encoder with any scan script, and PNGs assembled chunk by chunk, valid or hostile.
+// encoder with any scan script, photographs as libjpeg-turbo's cjpeg program writes them,
+// and PNGs assembled chunk by chunk, valid or hostile.
+#include <signal.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,52 @@ inline std::string repeatedScanJpeg(const Samples& grey, int times) {
     std::string out = once.substr(0, lastScan);
     for (int i = 0; i < times; ++i) out += body;
     return out + "\xFF\xD9";
+}
+
+/// A picture like a photograph, width × height in RGB, through Debian's cjpeg with
+/// `options` (such as "-progressive -sample 2x1") into `file`: broad gradients, patches with
+/// sharp edges and a little grain, so that its coefficients are as varied as a photograph's.
+/// Made a row at a time, whatever its size, from tables (quick in a sanitized build too).
+/// False when cjpeg is missing or fails.
+inline bool cjpegPhotograph(const std::filesystem::path& file, int width, int height, const std::string& options) {
+    if (std::system("command -v cjpeg >/dev/null") != 0) return false;
+    std::FILE* encoder = popen(("cjpeg -quality 90 " + options + " -outfile '" + file.string() + "'").c_str(), "w");
+    if (!encoder) return false;
+    // An encoder that ends early fails the write, rather than the writer.
+    struct sigaction ignore{}, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    const auto columns = static_cast<std::size_t>(width) * 3;
+    std::vector<int> across(columns), patchAcross(static_cast<std::size_t>(width));
+    for (std::size_t i = 0; i < columns; ++i) across[i] = static_cast<int>(i / 3 * (i % 3 + 1) / 9);
+    for (std::size_t x = 0; x < patchAcross.size(); ++x) patchAcross[x] = static_cast<int>(x / 211 * 7 % 5);
+    std::vector<unsigned char> grain(4096);
+    std::uint32_t seed = 2463534242u;
+    for (unsigned char& g : grain) {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        g = static_cast<unsigned char>(seed % 13);
+    }
+    std::vector<unsigned char> row(columns);
+    bool written = std::fprintf(encoder, "P6\n%d %d\n255\n", width, height) > 0;
+    for (int y = 0; y < height && written; ++y) {
+        const int down[3] = {y * 3 / 13, y * 2 / 13, y / 13};
+        const int patchDown = y / 157 * 13 % 5;
+        const unsigned char* noise = grain.data();
+        const int* a = across.data();
+        unsigned char* out = row.data();
+        for (int x = 0, k = y * 1031; x < width; ++x) {
+            const int patch = (patchAcross.data()[x] + patchDown) % 5 * 41;
+            for (int c = 0; c < 3; ++c, ++k) {
+                const int wave = (*a++ + down[c] + patch) & 511;
+                const int level = (wave < 256 ? wave : 511 - wave) * 3 / 4;  // rises and falls, no jump
+                *out++ = static_cast<unsigned char>(26 + level + noise[k & 4095]);
+            }
+        }
+        written = std::fwrite(row.data(), 1, row.size(), encoder) == row.size();
+    }
+    const int status = pclose(encoder);
+    sigaction(SIGPIPE, &before, nullptr);
+    return written && status == 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 // - PNG: the size and every chunk's length are limited; the chunks the platform does not
 //   read (text, colour profiles and the rest) are passed over unread, never inflated.
 // - JPEG: a warning (damaged data, a scan that repeats) refuses the file; so do more scans
-//   than kMaxJpegScans and more coefficients than kMaxJpegCoefficientBytes.
+//   than kMaxJpegScans and more coefficients than maxJpegCoefficientBytes allows.
 // Both look at the stop check between rows and scans, and the source looks at it between
 // reads.
 #include <cstddef>

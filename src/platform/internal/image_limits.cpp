@@ -73,7 +73,8 @@ std::optional<PngHeader> pngHeader(ImageSource& in) {
 /// start-of-frame holds the size. The walk ends at the file's end.
 struct JpegFrame {
     ImageSize size;
-    std::int64_t samples = 0;  // of every component, in whole blocks of its sampling
+    ImageSize unit;            // the pixels of one unit of the largest sampling factors
+    std::int64_t samples = 0;  // of every component, in whole units
     int components = 0;
     bool progressive = false;
 };
@@ -121,8 +122,9 @@ std::optional<JpegFrame> jpegFrame(ImageSource& in, std::string* why) {
             hMax = std::max(hMax, h);
             vMax = std::max(vMax, v);
         }
-        const std::int64_t unitsX = (out.size.width + 8 * hMax - 1) / (8 * hMax);
-        const std::int64_t unitsY = (out.size.height + 8 * vMax - 1) / (8 * vMax);
+        out.unit = ImageSize{8 * hMax, 8 * vMax};
+        const std::int64_t unitsX = (out.size.width + out.unit.width - 1) / out.unit.width;
+        const std::int64_t unitsY = (out.size.height + out.unit.height - 1) / out.unit.height;
         for (int c = 0; c < out.components; ++c)
             out.samples += unitsX * (sampling[3 * c] >> 4) * 8 * unitsY * (sampling[3 * c] & 0x0F) * 8;
         return out;
@@ -147,8 +149,7 @@ std::optional<ImageHeader> checkImage(ImageSource& in, std::string* why) {
     if (!in.read(head, headSize)) return refuse("cannot read the file");
     const Bytes first(head, headSize);
     ImageHeader header{ImageFormat::Png, {}};
-    std::int64_t decodeBytes = 0;
-    bool progressive = false;
+    std::optional<JpegFrame> jpeg;
     if (startsWith(first, 0, "\x89PNG\r\n\x1a\n")) {
         in.seek(start + 8);
         const auto png = pngHeader(in);
@@ -166,11 +167,9 @@ std::optional<ImageHeader> checkImage(ImageSource& in, std::string* why) {
     } else if (startsWith(first, 0, "\xFF\xD8")) {
         in.seek(start + 2);
         std::string damaged;
-        const auto frame = jpegFrame(in, &damaged);
-        if (!frame) return refuse(damaged);
-        header = ImageHeader{ImageFormat::Jpeg, frame->size};
-        decodeBytes = 2 * frame->samples;  // 16-bit coefficients
-        progressive = frame->progressive;
+        jpeg = jpegFrame(in, &damaged);
+        if (!jpeg) return refuse(damaged);
+        header = ImageHeader{ImageFormat::Jpeg, jpeg->size};
     } else {
         return refuse("not a PNG or JPEG file (" + lookalike(first) + ")");
     }
@@ -179,15 +178,15 @@ std::optional<ImageHeader> checkImage(ImageSource& in, std::string* why) {
     if (!withinImageLimits(s))
         return refuse(declares(s) + ", more than the " + std::to_string(kMaxImageSide) + " per side and " +
                       std::to_string(kMaxImagePixels) + " in all that are loaded");
-    const std::int64_t coefficients = decodeBytes;
-    decodeBytes += 4 * s.width * s.height;
-    if (decodeBytes > kMaxDecodeBytes)
-        return refuse(declares(s) + ", whose decoding would take " + std::to_string(decodeBytes) +
-                      " bytes, more than the " + std::to_string(kMaxDecodeBytes) + " a picture may take");
-    if (progressive && coefficients > kMaxJpegCoefficientBytes)
+    // A progressive frame keeps every coefficient, 2 bytes each. A baseline frame keeps them
+    // only when its components come in scans of their own, which the decoder weighs.
+    if (!jpeg || !jpeg->progressive) return header;
+    const std::int64_t coefficients = 2 * jpeg->samples;
+    const std::int64_t allowed = maxJpegCoefficientBytes(s, jpeg->unit, jpeg->progressive);
+    if (coefficients > allowed)
         return refuse(declares(s) + " in a progressive JPEG, whose coefficients would take " +
-                      std::to_string(coefficients) + " bytes, more than the " +
-                      std::to_string(kMaxJpegCoefficientBytes) + " such a picture may hold (as a baseline JPEG it loads)");
+                      std::to_string(coefficients) + " bytes, more than the " + std::to_string(allowed) +
+                      " such a picture may hold (as a baseline JPEG it loads)");
     return header;
 }
 

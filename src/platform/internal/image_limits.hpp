@@ -14,19 +14,23 @@ namespace platform {
 /// Far above any real asset, well below what would stall the game.
 inline constexpr std::int64_t kMaxImageSide = 16384;
 inline constexpr std::int64_t kMaxImagePixels = std::int64_t{64} << 20;
-/// What a decoder may hold for one picture: its decoded pixels and, for a JPEG, the DCT
-/// coefficients of every component, which a progressive or multi-scan file keeps whole.
-/// Twice the pixels of the largest picture, at 4 bytes each.
-inline constexpr std::int64_t kMaxDecodeBytes = 8 * kMaxImagePixels;
+// What one picture may cost: its bitmap, 4 bytes a pixel, and up to 16 MB of the decoder's
+// own; a JPEG that keeps its coefficients those as well, within maxJpegCoefficientBytes.
+// The most is the largest bitmap and 12 MB of coefficients.
 /// What a PNG's image data may inflate to: the rows, each with its filter byte, of the
 /// largest picture in 8-bit RGBA. A picture of 16-bit channels inflates to twice its 8-bit
 /// bytes, and the inflating and unfiltering is most of its decoding time.
 inline constexpr std::int64_t kMaxPngDataBytes = 4 * kMaxImagePixels + kMaxImageSide;
 /// A JPEG whose scans each refine part of the picture (progressive, or its components in
 /// separate scans) keeps every coefficient of every component until its last scan, 2 bytes
-/// a sample: a file of a few kilobytes may ask for that much on top of its pixels. Beyond
-/// this it is refused; the same picture saved as a baseline JPEG is not.
+/// a sample: a file of a few kilobytes may ask for that much on top of its pixels. A file
+/// of one scan (most baseline files) keeps none. Any file may keep this much.
 inline constexpr std::int64_t kMaxJpegCoefficientBytes = std::int64_t{12} << 20;
+/// A progressive JPEG of up to this many pixels may keep as many bytes of coefficients as
+/// its bitmap takes, where that is more: up to two a pixel (4:2:2, 4:2:0, grey), so that a
+/// progressive photograph of 4K loads at twice its bitmap. A larger one could cost twice
+/// the largest bitmap, and decodes slowly.
+inline constexpr std::int64_t kMaxProgressivePixels = std::int64_t{16} << 20;
 /// Each scan of a JPEG may revisit every block of the picture, however few bytes it takes:
 /// a file of more scans than this is refused.
 inline constexpr int kMaxJpegScans = 256;
@@ -49,6 +53,17 @@ struct ImageHeader {
 /// True when a picture of that size may be loaded.
 constexpr bool withinImageLimits(ImageSize s) {
     return s.width <= kMaxImageSide && s.height <= kMaxImageSide && s.width * s.height <= kMaxImagePixels;
+}
+
+/// The most bytes of coefficients a JPEG of that size, within the limits, may keep until its
+/// last scan. A picture is coded in whole units of `unit` pixels (8 × its largest sampling
+/// factors): the bitmap it is weighed against is counted in them, so that a picture's
+/// edges do not decide it.
+constexpr std::int64_t maxJpegCoefficientBytes(ImageSize s, ImageSize unit, bool progressive) {
+    if (!progressive || s.width * s.height > kMaxProgressivePixels) return kMaxJpegCoefficientBytes;
+    const std::int64_t width = (s.width + unit.width - 1) / unit.width * unit.width;
+    const std::int64_t height = (s.height + unit.height - 1) / unit.height * unit.height;
+    return width * height * 4 > kMaxJpegCoefficientBytes ? width * height * 4 : kMaxJpegCoefficientBytes;
 }
 
 /// The format, by the file's first bytes, and the size its header declares. None, with the

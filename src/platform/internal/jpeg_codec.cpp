@@ -21,6 +21,9 @@ namespace {
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 /// Rows asked of the decoder at a time.
 constexpr int kRowsAtOnce = 16;
+/// What the decoder has allocated by the time it allocates the coefficients (tables, a few
+/// rows of each component of the widest picture), with room to spare.
+constexpr std::int64_t kBeforeCoefficients = std::int64_t{16} << 20;
 
 struct Decode {
     ImageSource& in;
@@ -38,7 +41,7 @@ struct Decode {
     Decode& operator=(const Decode&) = delete;
 
     bool run(const Place& place);
-    void refuseLargeCoefficients();
+    std::int64_t refuseLargeCoefficients();
     void readRows(std::uint32_t* pixels);
 };
 
@@ -124,8 +127,9 @@ Decode::Decode(ImageSource& source) : in(source) {
 
 /// A file of several scans keeps every coefficient until its last scan: refused beyond
 /// the limit before they are allocated (as the header check does for a progressive frame).
-void Decode::refuseLargeCoefficients() {
-    if (!jpeg_has_multiple_scans(&cinfo)) return;
+/// The coefficients' bytes.
+std::int64_t Decode::refuseLargeCoefficients() {
+    if (!jpeg_has_multiple_scans(&cinfo)) return 0;
     std::int64_t bytes = 0;
     for (int c = 0; c < cinfo.num_components; ++c) {
         const jpeg_component_info& comp = cinfo.comp_info[c];
@@ -133,10 +137,13 @@ void Decode::refuseLargeCoefficients() {
         bytes += roundUp(comp.width_in_blocks, comp.h_samp_factor) * roundUp(comp.height_in_blocks, comp.v_samp_factor) *
                  static_cast<std::int64_t>(sizeof(JBLOCK));
     }
-    if (bytes <= kMaxJpegCoefficientBytes) return;
+    const std::int64_t allowed = maxJpegCoefficientBytes(
+        ImageSize{cinfo.image_width, cinfo.image_height},
+        ImageSize{DCTSIZE * cinfo.max_h_samp_factor, DCTSIZE * cinfo.max_v_samp_factor}, cinfo.progressive_mode);
+    if (bytes <= allowed) return bytes;
     char reason[200];
     std::snprintf(reason, sizeof reason, "its scans would keep %lld bytes of coefficients, more than the %lld allowed",
-                  static_cast<long long>(bytes), static_cast<long long>(kMaxJpegCoefficientBytes));
+                  static_cast<long long>(bytes), static_cast<long long>(allowed));
     abandon(*this, reason);
 }
 
@@ -173,12 +180,13 @@ bool Decode::run(const Place& place) {
     cinfo.src = &source;
     cinfo.progress = &progress;
     jpeg_read_header(&cinfo, TRUE);
-    refuseLargeCoefficients();
+    const std::int64_t coefficients = refuseLargeCoefficients();
     const bool ink = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // Opaque words in the host's order, alpha 0xFF: premultiplied as they are.
     cinfo.out_color_space = ink ? JCS_CMYK : kLittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
-    // Only what is allocated for the coefficients is held to this; they were checked above.
-    cinfo.mem->max_memory_to_use = 2 * kMaxJpegCoefficientBytes;
+    // What was checked above, and no more: coefficients that would not fit are refused, not
+    // kept in a temporary file.
+    cinfo.mem->max_memory_to_use = static_cast<long>(coefficients + kBeforeCoefficients);
     jpeg_start_decompress(&cinfo);
     const auto width = static_cast<int>(cinfo.output_width);
     const auto height = static_cast<int>(cinfo.output_height);

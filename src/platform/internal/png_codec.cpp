@@ -75,15 +75,16 @@ void Decode::limit() {
 }
 
 /// Whatever the file holds becomes 8-bit straight ARGB words in the host's order: palette
-/// and low-bit grey expanded, transparency made alpha, 16-bit channels cut to their high
-/// byte, grey made RGB, opaque alpha added where there is none.
+/// and low-bit grey expanded, transparency made alpha, 16-bit channels rounded to the
+/// nearest 8-bit value (as other readers show them: cut to the high byte, about half the
+/// values are one step off), grey made RGB, opaque alpha added where there is none.
 void Decode::toNativeArgb() {
     const int type = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-    if (depth == 16) png_set_strip_16(png);
+    if (depth == 16) png_set_scale_16(png);
     if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     if (kLittleEndian) {
         png_set_bgr(png);  // B G R A in memory

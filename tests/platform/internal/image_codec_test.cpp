@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,9 +80,44 @@ std::uint32_t greySwatch(int x, int y) {
     return 0xFF000000u | v << 16 | v << 8 | v;
 }
 
-/// What ImageMagick reads in the file, premultiplied; empty when it cannot.
-std::vector<std::uint32_t> imageMagickReads(const fs::path& file, const fs::path& raw) {
-    if (std::system(("convert '" + file.string() + "' -depth 8 'rgba:" + raw.string() + "'").c_str()) != 0) return {};
+/// Straight 16-bit samples, alpha among them, whose low bytes are not their high ones: read
+/// at 8 bits, cutting and rounding disagree in about half of them.
+std::array<std::uint16_t, 4> deepSwatch(int x, int y) {
+    const auto hash = [](std::uint32_t v) { return static_cast<std::uint16_t>((v * 2654435761u) >> 16); };
+    const auto i = static_cast<std::uint32_t>(y * 1000 + x);
+    static constexpr std::uint16_t kAlpha[] = {0xFFFF, 0xFFFF, 0x0000, 0x1180, 0x0001, 0xFF7F, 0x807F, 0xFFFF};
+    const std::uint16_t a = i % 3 == 0 ? hash(i * 4 + 3) : kAlpha[i % 8];
+    return {hash(i * 4), hash(i * 4 + 1), hash(i * 4 + 2), a};
+}
+
+/// A PAM file of 16-bit samples, `channels` of each pixel's four (1, 2: grey and alpha).
+std::string deepPam(int width, int height, int channels) {
+    static constexpr const char* kTuple[] = {"", "GRAYSCALE", "GRAYSCALE_ALPHA", "RGB", "RGB_ALPHA"};
+    std::string out = "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " + std::to_string(height) + "\nDEPTH " +
+                      std::to_string(channels) + "\nMAXVAL 65535\nTUPLTYPE " + kTuple[channels] + "\nENDHDR\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto px = deepSwatch(x, y);
+            for (int c = 0; c < channels; ++c) {
+                const std::uint16_t v = channels <= 2 && c == 1 ? px[3] : px[static_cast<std::size_t>(c)];
+                out += {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+            }
+        }
+    return out;
+}
+
+/// What ImageMagick reads in the file (or in the `crop` of it) at 8 bits a channel,
+/// premultiplied; empty when it cannot. A file of 16-bit samples goes through its stream
+/// tool, whose bytes are the samples rounded to nearest, as other readers show them
+/// (convert's -depth 8 rounds them down); stream hands palette and low-bit samples over
+/// unscaled, so the rest go through convert.
+std::vector<std::uint32_t> imageMagickReads(const fs::path& file, const fs::path& raw, bool deep,
+                                            const std::string& crop = "") {
+    const std::string region = crop.empty() ? "" : "-crop " + crop + " +repage ";
+    const std::string command =
+        deep ? "stream -map rgba -storage-type char '" + file.string() + "' '" + raw.string() + "'"
+             : "convert '" + file.string() + "' " + region + "-depth 8 'rgba:" + raw.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
     const std::string bytes = slurp(raw);
     std::vector<std::uint32_t> out;
     for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
@@ -98,34 +134,43 @@ TEST(ImageCodec, EveryKindOfPngAndJpegDecodesToThePixelsImageMagickReads) {
     std::vector<std::uint32_t> colour, grey;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) colour.push_back(swatch(x, y)), grey.push_back(greySwatch(x, y));
-    const auto source = [&](const char* name, const std::vector<std::uint32_t>& px) {
-        const auto bytes = platform::png::stored(px.data(), kW, kH);
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+    const auto source = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
         return (dir / name).string();
     };
-    const std::string colourFile = source("colour.png", colour), greyFile = source("grey.png", grey);
+    const auto stored = [](const std::vector<std::uint32_t>& px) {
+        const auto bytes = platform::png::stored(px.data(), kW, kH);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    enum Source { Colour, Grey, DeepColour, DeepGrey };
+    // The 16-bit files come from 16-bit samples: made from 8-bit ones (v × 257), they would
+    // read the same cut or rounded.
+    const std::string sources[] = {source("colour.png", stored(colour)), source("grey.png", stored(grey)),
+                                   source("deep.pam", deepPam(kW, kH, 4)), source("deep-grey.pam", deepPam(kW, kH, 2))};
     struct Row {
         const char* what;
-        bool fromGrey;
+        Source from;
         const char* options;
         const char* out;
+        int depth = 0;  // the PNG's bits a sample, where the row is about them
     } rows[] = {
-        {"16-bit RGBA", false, "", "PNG64:a.png"},
-        {"16-bit RGB", false, "-alpha off", "PNG48:b.png"},
-        {"palette with transparency", false, "", "PNG8:c.png"},
-        {"interlaced RGBA", false, "-interlace PNG -define png:color-type=6", "d.png"},
-        {"interlaced palette", false, "-interlace PNG", "PNG8:e.png"},
-        {"grey, 8 bits", true, "-define png:color-type=0 -define png:bit-depth=8", "f.png"},
-        {"grey, 2 bits", true, "-define png:color-type=0 -define png:bit-depth=2", "g.png"},
-        {"grey, 16 bits", true, "-define png:color-type=0 -define png:bit-depth=16", "h.png"},
-        {"grey and alpha", true, "-define png:color-type=4", "i.png"},
-        {"JPEG 4:2:0", false, "-quality 85 -sampling-factor 2x2", "j.jpg"},
-        {"JPEG 4:2:2", false, "-quality 85 -sampling-factor 2x1", "k.jpg"},
-        {"JPEG 4:4:4", false, "-quality 95 -sampling-factor 1x1", "l.jpg"},
-        {"JPEG progressive", false, "-quality 85 -interlace JPEG", "m.jpg"},
-        {"JPEG grey", true, "-quality 90 -colorspace gray", "n.jpg"},
-        {"JPEG CMYK", false, "-quality 90 -colorspace cmyk", "o.jpg"},
+        {"16-bit RGBA", DeepColour, "", "PNG64:a.png", 16},
+        {"16-bit RGB", DeepColour, "-alpha off", "PNG48:b.png", 16},
+        {"interlaced 16-bit RGBA", DeepColour, "-interlace PNG", "PNG64:p.png", 16},
+        {"palette with transparency", Colour, "", "PNG8:c.png"},
+        {"interlaced RGBA", Colour, "-interlace PNG -define png:color-type=6", "d.png"},
+        {"interlaced palette", Colour, "-interlace PNG", "PNG8:e.png"},
+        {"grey, 8 bits", Grey, "-define png:color-type=0 -define png:bit-depth=8", "f.png"},
+        {"grey, 2 bits", Grey, "-define png:color-type=0 -define png:bit-depth=2", "g.png"},
+        {"grey, 16 bits", DeepGrey, "-alpha off -define png:color-type=0 -define png:bit-depth=16", "h.png", 16},
+        {"grey and alpha", Grey, "-define png:color-type=4", "i.png"},
+        {"grey and alpha, 16 bits", DeepGrey, "-define png:color-type=4 -define png:bit-depth=16", "q.png", 16},
+        {"JPEG 4:2:0", Colour, "-quality 85 -sampling-factor 2x2", "j.jpg"},
+        {"JPEG 4:2:2", Colour, "-quality 85 -sampling-factor 2x1", "k.jpg"},
+        {"JPEG 4:4:4", Colour, "-quality 95 -sampling-factor 1x1", "l.jpg"},
+        {"JPEG progressive", Colour, "-quality 85 -interlace JPEG", "m.jpg"},
+        {"JPEG grey", Grey, "-quality 90 -colorspace gray", "n.jpg"},
+        {"JPEG CMYK", Colour, "-quality 90 -colorspace cmyk", "o.jpg"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -133,11 +178,14 @@ TEST(ImageCodec, EveryKindOfPngAndJpegDecodesToThePixelsImageMagickReads) {
         const std::string out = r.out;
         const std::size_t colon = out.find(':') + 1;
         const fs::path file = dir / out.substr(colon);
-        ASSERT_EQ(std::system(("convert '" + (r.fromGrey ? greyFile : colourFile) + "' " + r.options + " '" +
-                               out.substr(0, colon) + file.string() + "'")
+        ASSERT_EQ(std::system(("convert '" + sources[r.from] + "' " + r.options + " '" + out.substr(0, colon) +
+                               file.string() + "'")
                                   .c_str()),
                   0);
-        const auto expected = imageMagickReads(file, dir / "raw");
+        if (r.depth != 0) {
+            ASSERT_EQ(static_cast<unsigned char>(slurp(file).at(24)), r.depth) << "the IHDR's bit depth";
+        }
+        const auto expected = imageMagickReads(file, dir / "raw", r.depth == 16);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(kW * kH));
         std::string why;
         const auto bmp = BitmapData::fromFile(file.string(), &why);
@@ -221,8 +269,8 @@ TEST(ImageCodecDeath, HostileOrHeavyFilesAsTheBackgroundAreRefusedOrCostTheirPix
              return whole.substr(0, whole.size() / 2);
          },
          "Premature end of JPEG file", 0, true},
-        {"progressive JPEG of 3000 x 3000", [] { return crafted::jpeg(crafted::flat(3000, 3000, 3, 90), 75, true); },
-         "declares 3000x3000 pixels in a progressive JPEG, whose coefficients would take 27144192 bytes", 0, false},
+        {"progressive JPEG of 4200 x 4000", [] { return crafted::jpeg(crafted::flat(4200, 4000, 3, 90), 75, true); },
+         "declares 4200x4000 pixels in a progressive JPEG, whose coefficients would take 50496000 bytes", 0, false},
         {"JPEG of 2400 x 1800 a component a scan",
          [] { return crafted::jpeg(crafted::flat(2400, 1800, 3, 90), 75, false, crafted::componentByComponent(3)); },
          "its scans would keep 13017600 bytes of coefficients", 0, true},
@@ -250,6 +298,66 @@ TEST(ImageCodecDeath, HostileOrHeavyFilesAsTheBackgroundAreRefusedOrCostTheirPix
                 std::exit(memory_cap::kSanitized || peak < cap ? 0 : 4);
             },
             ::testing::ExitedWithCode(0), decoded ? std::string() : std::string("graphics/bg.png: .*") + r.reason);
+    }
+}
+
+// Photographs as an encoder writes them, each in place of the game's background in a
+// process of its own whose address space is capped at the picture's budget: a baseline
+// file keeps no coefficients and costs its bitmap and 16 MB; a progressive one of up to
+// 16 M pixels may keep as many bytes of them as its bitmap takes, so costs it twice and
+// 16 MB; beyond, it is refused with the reason before any decoder starts. The last blocks
+// of the picture, at its corner, are the pixels ImageMagick reads.
+TEST(ImageCodecDeath, PhotographsFromAnEncoderLoadWithinTheirBudgetOrAreRefusedWithTheReason) {
+    if (std::system("command -v cjpeg >/dev/null && command -v convert >/dev/null") != 0)
+        GTEST_SKIP() << "no cjpeg or ImageMagick to write and read the files";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Row {
+        const char* what;
+        int width, height;
+        const char* options;  // cjpeg's
+        int bitmaps;          // what it may cost beside 16 MB, in bitmaps; 0: refused
+        const char* reason;
+    } rows[] = {
+        {"baseline 4:4:4 of 8192 x 8192", 8192, 8192, "-sample 1x1", 1, ""},
+        {"progressive 4:2:2 of 3840 x 2160", 3840, 2160, "-progressive -sample 2x1", 2, ""},
+        {"progressive 4:2:0 of 3840 x 2160", 3840, 2160, "-progressive -sample 2x2", 2, ""},
+        {"progressive 4:2:2 of 3000 x 2002, whose edges cut its last blocks", 3000, 2002, "-progressive -sample 2x1", 2,
+         ""},
+        {"progressive 4:4:4 of 3840 x 2160", 3840, 2160, "-progressive -sample 1x1", 0,
+         "declares 3840x2160 pixels in a progressive JPEG, whose coefficients would take 49766400 bytes, more than the "
+         "33177600 such a picture may hold \\(as a baseline JPEG it loads\\)"},
+        {"progressive 4:2:2 of 5640 x 3172", 5640, 3172, "-progressive -sample 2x1", 0,
+         "declares 5640x3172 pixels in a progressive JPEG, whose coefficients would take 71752192 bytes, more than the "
+         "12582912"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EXIT(
+            {
+                const image_fixtures::PictureFolder folder;
+                if (!crafted::cjpegPhotograph(folder.bg(), r.width, r.height, r.options)) std::exit(5);
+                const int left = r.width - 16;
+                const int top = r.height - 16;
+                std::vector<std::uint32_t> expected;
+                if (r.bitmaps) {
+                    const std::string corner = "16x16+" + std::to_string(left) + "+" + std::to_string(top);
+                    expected = imageMagickReads(folder.bg(), folder.dir / "raw", false, corner);
+                    if (expected.size() != 16 * 16) std::exit(6);
+                }
+                constexpr long long kMB = 1 << 20;
+                const long long cap = r.bitmaps * 4LL * r.width * r.height + 16 * kMB;
+                const long long start = memory_cap::capMemory(cap);
+                platform::Assets::setRoot(folder.dir.string());
+                const auto bmp = platform::Assets::getBitmapData("graphics/bg.png");
+                if ((bmp != nullptr) != (r.bitmaps != 0)) std::exit(2);
+                if ((platform::image_codec::decodesStarted() != 0) != (r.bitmaps != 0)) std::exit(3);
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    if (bmp->getPixel32(left + static_cast<int>(i % 16), top + static_cast<int>(i / 16)) != expected[i])
+                        std::exit(7);
+                const long long peak = memory_cap::peakResident() - start;
+                std::exit(memory_cap::kSanitized || peak < cap ? 0 : 4);
+            },
+            ::testing::ExitedWithCode(0), r.bitmaps ? std::string() : std::string("graphics/bg.png: .*") + r.reason);
     }
 }
 

@@ -50,14 +50,16 @@ std::string segment(int marker, const std::string& payload) {
     return s + payload;
 }
 
-/// A frame header of `marker` (0xC0 baseline, 0xC2 progressive), each component sampled
-/// at `sampling` (high nibble horizontal).
+/// A frame header of `marker` (0xC0 baseline, 0xC2 progressive), the first component
+/// sampled at `sampling` (high nibble horizontal: 0x21 with the others makes 4:2:2), the
+/// others at 0x11.
 std::string frame(int width, int height, int components = 3, int marker = 0xC0, int sampling = 0x11) {
     std::string f(1, 8);
     put(f, height, 2, true);
     put(f, width, 2, true);
     f.push_back(static_cast<char>(components));
-    for (int c = 0; c < components; ++c) f += {static_cast<char>(c + 1), static_cast<char>(sampling), 0};
+    for (int c = 0; c < components; ++c)
+        f += {static_cast<char>(c + 1), static_cast<char>(c == 0 ? sampling : 0x11), 0};
     return segment(marker, f);
 }
 
@@ -97,8 +99,24 @@ TEST(ImageLimits, TheHeaderOfAPngOrJpegDeclaresTheSizeEveryOtherFormatIsRefusedB
         {"jpeg small after 100000 segments", jpeg(comments(100000), frame(64, 64)), 64, 64, ""},
         {"jpeg after stray and fill bytes", jpeg(std::string("junk\xFF\xFF\xFF\x00more", 12), frame(300, 200)), 300,
          200, ""},
-        {"jpeg whose four components' coefficients outgrow the pixels",
-         jpeg("", frame(16384, 4096, 4, 0xC2)), 0, 0, "whose decoding would take 805306368 bytes"},
+        // A baseline file keeps no coefficients: its pixels alone are weighed.
+        {"jpeg baseline of 8192 x 8192 at 4:4:4", jpeg("", frame(8192, 8192)), 8192, 8192, ""},
+        {"jpeg baseline of four components at the pixel limit", jpeg("", frame(16384, 4096, 4)), 16384, 4096, ""},
+        // A progressive file of up to 16 M pixels may keep as many bytes of coefficients as
+        // its bitmap takes (two a pixel, edge blocks included: 4:2:2), or 12 MB where more;
+        // a larger one 12 MB.
+        {"jpeg progressive at 4:2:2 of 16 M pixels", jpeg("", frame(4096, 4096, 3, 0xC2, 0x21)), 4096, 4096, ""},
+        {"jpeg progressive at 4:2:2 whose edges cut its last blocks", jpeg("", frame(3000, 2002, 3, 0xC2, 0x21)), 3000,
+         2002, ""},
+        {"jpeg progressive at 4:4:4 within 12 MB of coefficients", jpeg("", frame(1920, 1080, 3, 0xC2)), 1920, 1080,
+         ""},
+        {"jpeg progressive at 4:4:4 of 3840 x 2160", jpeg("", frame(3840, 2160, 3, 0xC2)), 0, 0,
+         "declares 3840x2160 pixels in a progressive JPEG, whose coefficients would take 49766400 bytes, more than the "
+         "33177600 such a picture may hold (as a baseline JPEG it loads)"},
+        {"jpeg progressive at 4:2:2 beyond 16 M pixels", jpeg("", frame(5640, 3172, 3, 0xC2, 0x21)), 0, 0,
+         "whose coefficients would take 71752192 bytes, more than the 12582912"},
+        {"jpeg progressive of four components at the pixel limit", jpeg("", frame(16384, 4096, 4, 0xC2)), 0, 0,
+         "whose coefficients would take 536870912 bytes, more than the 12582912"},
         {"jpeg with image data before any frame", std::string("\xFF\xD8\xFF\xDA\x00\x02\xFF\xD9", 8), 0, 0,
          "the JPEG file's header is damaged (image data before any frame header)"},
         {"jpeg cut inside a segment", std::string("\xFF\xD8\xFF\xE0\x40\x00JFIF", 10), 0, 0,
@@ -168,7 +186,7 @@ TEST(ImageLimitsDeath, HostileFilesAsTheBackgroundAreRefusedBeforeAnyDecoder) {
         {"JPEG whose 30000 x 30000 frame follows 1000 segments", jpeg(comments(1000), frame(30000, 30000)),
          "the image declares 30000x30000 pixels"},
         {"progressive JPEG of four components at the pixel limit", jpeg("", frame(16384, 4096, 4, 0xC2)),
-         "whose decoding would take"},
+         "in a progressive JPEG, whose coefficients would take"},
         {"JPEG with no frame header", std::string("\xFF\xD8") + comments(3), "the JPEG file's header is damaged"},
         {"PNG bomb", pngHeader(30000, 30000), "the image declares 30000x30000 pixels"},
     };
