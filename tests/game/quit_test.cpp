@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -24,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using x_window::poll;
+using x_window::slurp;
 
 /// True once the process has a thread of that name prefix.
 bool hasThread(pid_t pid, const std::string& prefix) {
@@ -34,12 +34,6 @@ bool hasThread(pid_t pid, const std::string& prefix) {
         if (name.rfind(prefix, 0) == 0) return true;
     }
     return false;
-}
-
-std::string slurp(const fs::path& file) {
-    std::ostringstream out;
-    out << std::ifstream(file).rdbuf();
-    return out.str();
 }
 
 /// The shipped game, started from another folder with its standard error in a file.

@@ -1,9 +1,16 @@
 // The shipped program in a real window on a virtual X display, driven by xdotool and seen
 // through screenshots. The inner test runs inside xvfb-run; the outer one starts it there.
-// This is the one place that waits on the real clock: every wait is a bounded poll.
+// The tests of a display that goes away start an Xvfb of their own, to kill it. This is
+// the one place that waits on the real clock: every wait is a bounded poll.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,9 +18,12 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "platform/display/bitmap_data.hpp"
+#include "support/memory_cap.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/x_server.hpp"
 #include "support/x_window.hpp"
 
 namespace {
@@ -24,6 +34,7 @@ using x_window::Child;
 using x_window::differing;
 using x_window::output;
 using x_window::poll;
+using x_window::slurp;
 using x_window::Window;
 using x_window::xdo;
 
@@ -38,6 +49,29 @@ int dark(const BitmapData& shot, const Window& w, int x0, int y0, int x1, int y1
     return n;
 }
 
+/// The shipped program as a child, started from another folder, with no real sound output,
+/// on the display DISPLAY names; `prepare` runs in the child just before the program
+/// replaces it. The child's pid, or -1.
+pid_t startGame(const std::function<void()>& prepare = [] {}) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    // Gone with the test, however that ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(126);
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Under X11, SDL opens libdbus, whose process-wide state only dbus_shutdown frees
+    // and nothing here owns: a sanitized build checks every other fault, and the quit
+    // test checks for leaks without X11.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+    if (chdir("/") != 0) _exit(126);
+    prepare();
+    execl(VANTREL_BIN_DIR "/veldrim", "veldrim", static_cast<char*>(nullptr));
+    _exit(127);
+}
+
 TEST(RealWindowInner, UnderXvfb) {
     if (!std::getenv("VELDRIM_REAL_WINDOW_INNER")) GTEST_SKIP() << "run by RealWindow under xvfb-run";
     const test_support::ScratchDir scratch("veldrim-shots");
@@ -45,22 +79,9 @@ TEST(RealWindowInner, UnderXvfb) {
     const std::string shotFile = (scratch / "shot.png").string();
     auto screenshot = [&] { return x_window::screenshot(shotFile); };
 
-    // The program, started from another folder, with no real sound output.
     Child game;
-    game.pid = fork();
+    game.pid = startGame();
     ASSERT_GE(game.pid, 0);
-    if (game.pid == 0) {
-        unsetenv("SDL_VIDEODRIVER");
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // Under X11, SDL opens libdbus, whose process-wide state only dbus_shutdown frees
-        // and nothing here owns: a sanitized build checks every other fault, and the quit
-        // test checks for leaks without X11.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-        if (chdir("/") != 0) _exit(126);
-        execl(VANTREL_BIN_DIR "/veldrim", "veldrim", static_cast<char*>(nullptr));
-        _exit(127);
-    }
 
     const std::string id = x_window::findWindow("^VELDRIM$", 15);
     ASSERT_FALSE(id.empty()) << "no window titled VELDRIM";
@@ -137,6 +158,159 @@ TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
     const auto lines = std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
     EXPECT_EQ(lines, 1) << log;
     EXPECT_NE(log.find("\nexit=1\n"), std::string::npos) << log;
+}
+
+/// How many lines of the text match the pattern whole.
+long linesMatching(const std::string& text, const std::string& pattern) {
+    const std::regex line("(^|\n)" + pattern + "(?=\n|$)");
+    return std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator());
+}
+
+/// Puts the game's standard error in `file` (the child's side of startGame).
+void errorsTo(const fs::path& file) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+    close(fd);
+}
+
+/// The game on a display of its own, killed under it once the first frame is out and
+/// `meanwhile` has returned (given the display): the game ends by itself within a
+/// generous wait, with status 1 and its own line naming the display, where Xlib's default
+/// would run the exit handlers into a wait on the dead connection that never ends.
+void killTheDisplayUnderTheGame(const std::function<void(const std::string&, const fs::path&)>& meanwhile) {
+    test_support::XServer server;
+    const std::string display = server.display();
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const test_support::ScratchDir scratch("veldrim-lost-display");
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path err = scratch / "stderr.txt";
+    Child game;
+    game.pid = startGame([&] {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("VANTREL_ANNOUNCE_FIRST_FRAME", "1", 1);
+        errorsTo(err);
+    });
+    ASSERT_GE(game.pid, 0);
+    ASSERT_TRUE(poll(60, [&] { return slurp(err).find("first frame presented\n") != std::string::npos; }))
+        << slurp(err);
+    meanwhile(display, scratch.path());
+    server.kill();
+    const int status = game.ended(10);
+    const std::string log = slurp(err);
+    ASSERT_NE(status, -1) << "the game was still running 10 s after its display went away\n" << log;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << log;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << log;
+    EXPECT_EQ(linesMatching(log, "Lost the connection to the display " + display +
+                                     " \\(its X server closed it or went away\\)"),
+              1)
+        << log;
+    EXPECT_EQ(log.find("X connection to"), std::string::npos) << "Xlib's own handler ran\n" << log;
+}
+
+/// A shell running `script` in a process group of its own, ended with all it started.
+struct Shell {
+    pid_t pid = -1;
+    explicit Shell(const std::string& script) {
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid != 0) {
+            if (pid > 0) setpgid(pid, pid);  // whichever of the two runs first
+            return;
+        }
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(126);
+        execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ~Shell() {
+        if (pid <= 0) return;
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+// The display killed while the game plays its story untouched, at a few moments after
+// its first frame.
+TEST(RealWindow, TheShippedGameEndsWithItsLineWhenItsDisplayIsKilledWhileIdle) {
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool and imagemagick's import";
+    for (int ms : {0, 150, 300}) {
+        SCOPED_TRACE("killed " + std::to_string(ms) + " ms after the first frame");
+        killTheDisplayUnderTheGame([&](const std::string&, const fs::path&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        });
+    }
+}
+
+// The display killed while another client resizes the window again and again: frames go
+// through the scaled present and SDL's configure events are in flight.
+TEST(RealWindow, TheShippedGameEndsWithItsLineWhenItsDisplayIsKilledWhileItsWindowIsResized) {
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool and imagemagick's import";
+    for (int trial = 0; trial < 3; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        std::unique_ptr<Shell> storm;
+        killTheDisplayUnderTheGame([&](const std::string& display, const fs::path& scratch) {
+            // The mark appears once the window has been resized a few times.
+            const fs::path going = scratch / "resizing";
+            storm = std::make_unique<Shell>(
+                "exec 2>/dev/null; export DISPLAY=" + display +
+                "; id=$(xdotool search --name '^VELDRIM$' | head -n 1); n=0; "
+                "while xdotool windowsize \"$id\" 300 500 && xdotool windowsize \"$id\" 384 640; do "
+                "n=$((n + 1)); [ $n = 3 ] && : > '" + going.string() + "'; done");
+            EXPECT_TRUE(poll(20, [&] { return fs::exists(going); })) << "the window was never resized";
+        });
+    }
+}
+
+// The display cannot be opened: the line says why, in the system's words, where SDL
+// quietly falls back to drawing nowhere. With one descriptor free, the display itself
+// answers; SDL's X11 driver needs two connections.
+TEST(RealWindow, TheShippedGameSaysWhyItsDisplayCannotBeOpened) {
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool and imagemagick's import";
+    test_support::XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    struct Row {
+        const char* name;
+        std::string display;
+        rlim_t files;  // the descriptor limit, or 0 to leave it
+        const char* cause;
+    } rows[] = {
+        {"one descriptor free", server.display(), 4, "Too many open files"},
+        // Far above the numbers servers take from 0 and xvfb-run from 99.
+        {"no server at the display", ":59999", 0, "(Connection refused|No such file or directory)"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        // UBSan checks a dynamic type by reading through a pipe of its own, and reports a
+        // fault where it cannot make one: a sanitized game cannot run short of descriptors.
+        if (r.files && memory_cap::kSanitized) continue;
+        const test_support::ScratchDir scratch("veldrim-no-display");
+        ASSERT_FALSE(scratch.path().empty());
+        const fs::path err = scratch / "stderr.txt";
+        Child game;
+        game.pid = startGame([&] {
+            setenv("DISPLAY", r.display.c_str(), 1);
+            errorsTo(err);
+            if (!r.files) return;
+            // Standard input, output and error open, nothing else, then the limit.
+            const int devnull = open("/dev/null", O_RDWR);
+            if (devnull < 0 || dup2(devnull, STDIN_FILENO) < 0 || dup2(devnull, STDOUT_FILENO) < 0) _exit(126);
+            close_range(3, ~0u, 0);
+            const rlimit limit{r.files, r.files};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        });
+        ASSERT_GE(game.pid, 0);
+        const int status = game.ended(60);
+        const std::string log = slurp(err);
+        ASSERT_NE(status, -1) << "the game did not end\n" << log;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << log;
+        EXPECT_EQ(linesMatching(log, "Error: Cannot open the window: a display is needed \\(the display DISPLAY=" +
+                                         r.display + " cannot be opened: " + r.cause +
+                                         "; run it in a desktop session or under xvfb-run\\)"),
+                  1)
+            << log;
+    }
 }
 
 }  // namespace

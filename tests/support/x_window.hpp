@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -29,6 +31,13 @@ inline std::string output(const std::string& command) {
         pclose(p);
     }
     return out;
+}
+
+/// What a file holds (a child's standard error, say); empty when it cannot be read.
+inline std::string slurp(const std::filesystem::path& file) {
+    std::ostringstream out;
+    out << std::ifstream(file).rdbuf();
+    return out.str();
 }
 
 /// Polls every 100 ms for at most `seconds`.
@@ -139,14 +148,21 @@ struct Child {
     int stop() {
         if (pid <= 0) return -1;
         kill(pid, SIGTERM);
+        const int status = ended(5);
+        return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    /// Waits at most `seconds` for the program to end by itself; its wait status, or -1
+    /// when it had to be killed.
+    int ended(double seconds) {
+        if (pid <= 0) return -1;
         int status = 0;
-        const bool ended = poll(5, [&] { return waitpid(pid, &status, WNOHANG) == pid; });
-        if (!ended) {
+        if (!poll(seconds, [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
+            status = -1;
         }
         pid = -1;
-        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
 };
 

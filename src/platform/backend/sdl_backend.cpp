@@ -14,6 +14,7 @@
 
 #include "core/failure.hpp"
 #include "platform/backend/sdl_input.hpp"
+#include "platform/backend/x11_connection.hpp"
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/internal/quit_signal.hpp"
@@ -246,12 +247,17 @@ SdlBackend::~SdlBackend() = default;
 
 namespace {
 
-/// The failure when no display can be had: it names DISPLAY, which the user sets.
+/// The failure when no display can be had: it names DISPLAY, which the user sets, and why
+/// it cannot be had: the system's reason when it gives one (SDL falls back to drawing
+/// nowhere and says nothing of it), else SDL's `detail`.
 [[noreturn]] void noDisplay(const std::string& detail) {
     const char* display = SDL_getenv("DISPLAY");
-    const std::string where = display && *display ? "the display DISPLAY=" + std::string(display) + " cannot be opened"
-                                                  : "DISPLAY is not set";
-    vantrel::fail("Cannot open the window: a display is needed (" + where + (detail.empty() ? "" : ": " + detail) +
+    const bool set = display && *display;
+    const std::string system = set ? x11_connection::whyNotConnecting() : "";
+    const std::string why = system.empty() ? detail : system;
+    const std::string where = set ? "the display DISPLAY=" + std::string(display) + " cannot be opened"
+                                  : "DISPLAY is not set";
+    vantrel::fail("Cannot open the window: a display is needed (" + where + (why.empty() ? "" : ": " + why) +
                   "; run it in a desktop session or under xvfb-run)");
 }
 
@@ -263,6 +269,9 @@ void SdlBackend::open(const WindowRequest& request) {
     const char* requested = SDL_getenv("SDL_VIDEODRIVER");
     const bool named = requested && *requested;
     if (!named && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) noDisplay("");
+    // Before SDL connects: from then on a display that goes away ends the program at once,
+    // where the teardown would wait on it forever.
+    x11_connection::endProcessWhenLost();
     // Frames are composited in memory: the window surface takes them with one copy, where
     // a texture would go through OpenGL, which is slower without a GPU. The environment
     // variable of the same hint still overrides this.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "core/failure.hpp"
 #include "platform/audio/sound.hpp"
@@ -171,18 +172,30 @@ void Runtime::guarded(const std::function<void()>& fn) {
     }
 }
 
-[[noreturn]] void fatal(const std::exception& failure) {
+namespace {
+
+/// The one end of a fatal failure: no destructor or exit handler runs, since they could
+/// wait on what failed (a window on a display that is gone).
+[[noreturn]] void endWith(const char* text, const std::vector<void*>* stack) {
     std::fflush(stdout);
     // Once a quit was asked for, a failure is the work it cut short (a picture whose decode
     // it stopped): the program ends as the quit would have it, with status 0 and no report.
     if (quit_signal::requested()) std::_Exit(0);
-    std::fputs(failure.what(), stderr);
+    std::fputs(text, stderr);
     std::fputc('\n', stderr);
-    if (auto* f = dynamic_cast<const vantrel::Failure*>(&failure); f && !f->stack().empty())
-        backtrace_symbols_fd(const_cast<void* const*>(f->stack().data()), static_cast<int>(f->stack().size()),
-                             STDERR_FILENO);
+    if (stack && !stack->empty())
+        backtrace_symbols_fd(const_cast<void* const*>(stack->data()), static_cast<int>(stack->size()), STDERR_FILENO);
     std::fflush(stderr);
     std::_Exit(1);
 }
+
+}  // namespace
+
+[[noreturn]] void fatal(const std::exception& failure) {
+    const auto* f = dynamic_cast<const vantrel::Failure*>(&failure);
+    endWith(failure.what(), f ? &f->stack() : nullptr);
+}
+
+[[noreturn]] void fatal(const char* line) { endWith(line, nullptr); }
 
 }  // namespace platform

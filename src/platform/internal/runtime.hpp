@@ -91,5 +91,8 @@ private:
 /// recorded) to standard error and exits with status 1; after a quit signal, exits with
 /// status 0 and no report.
 [[noreturn]] void fatal(const std::exception& failure);
+/// The same end for a line with no stack, allocating nothing: for a library's callback
+/// that must not return (a broken display connection), where an exception cannot go.
+[[noreturn]] void fatal(const char* line);
 
 }  // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+// The window's X11 connections seen from outside SDL: how the process ends when one
+// breaks, and why one cannot be made. The X11 headers stay in the source file.
+#include <string>
+
+namespace platform::x11_connection {
+
+/// From now on a broken connection to an X display (its server killed, a session
+/// dropped) ends the process at once: one line naming the display on standard error
+/// and status 1, or status 0 once a quit signal came, as any fatal failure ends
+/// (platform::fatal). Xlib's own handler would run the exit handlers, whose teardown
+/// waits on the dead connection. Process-wide; calling it again changes nothing.
+void endProcessWhenLost();
+
+/// Why the display DISPLAY names cannot be connected to, in the system's words ("Too
+/// many open files", "Connection refused"); empty when it can, or when the system gives
+/// no reason.
+std::string whyNotConnecting();
+
+}  // namespace platform::x11_connection
