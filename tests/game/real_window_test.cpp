@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -18,7 +17,6 @@
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "platform/display/bitmap_data.hpp"
 #include "support/memory_cap.hpp"
@@ -232,13 +230,14 @@ struct Shell {
 };
 
 // The display killed while the game plays its story untouched, at a few moments after
-// its first frame.
+// its first frame: at once, then after another client's round trips to the server.
 TEST(RealWindow, TheShippedGameEndsWithItsLineWhenItsDisplayIsKilledWhileIdle) {
     if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool and imagemagick's import";
-    for (int ms : {0, 150, 300}) {
-        SCOPED_TRACE("killed " + std::to_string(ms) + " ms after the first frame");
-        killTheDisplayUnderTheGame([&](const std::string&, const fs::path&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    for (int trips : {0, 4, 12}) {
+        SCOPED_TRACE("killed after " + std::to_string(trips) + " round trips past the first frame");
+        killTheDisplayUnderTheGame([&](const std::string& display, const fs::path&) {
+            const std::string search = "DISPLAY=" + display + " xdotool search --name '^VELDRIM$' >/dev/null 2>&1";
+            for (int i = 0; i < trips; ++i) EXPECT_EQ(std::system(search.c_str()), 0);
         });
     }
 }
