@@ -333,6 +333,11 @@ Decoded decodeSaying(const std::filesystem::path& file) {
     d.said = ::testing::internal::GetCapturedStderr();
     return d;
 }
+/// `bytes` written as the file, then decoded.
+Decoded decodeWritten(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+    return decodeSaying(file);
+}
 
 /// Both sides of every decoded frame are the mono 16-bit samples, in order.
 void expectFramesAre(const Decoded& d, const std::vector<std::int16_t>& mono) {
@@ -386,8 +391,7 @@ TEST_F(SoundAssets, AWavWhoseWriterLeftItsLengthsUnknownPlaysEveryFrameTheFileHo
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
         const auto file = folder.file(r.id);
-        std::ofstream(file, std::ios::binary) << r.bytes;
-        const Decoded d = decodeSaying(file);
+        const Decoded d = decodeWritten(file, r.bytes);
         expectFramesAre(d, r.frames);
         if (*r.says) {
             EXPECT_EQ(lines(d.said), 1) << d.said;
@@ -629,8 +633,7 @@ TEST_F(SoundAssets, JoinedMp3sOfAnotherFormatPlayTheFirstAndSayWhereTheyStop) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
         const auto file = folder.file(r.id);
-        std::ofstream(file, std::ios::binary) << r.bytes;
-        const Decoded d = decodeSaying(file);
+        const Decoded d = decodeWritten(file, r.bytes);
         ASSERT_TRUE(d.pcm) << d.error;
         // The encoder's delay and padding, where the two meet.
         EXPECT_NEAR(static_cast<double>(d.frames()) / 44100, r.seconds, 0.1);
@@ -675,8 +678,7 @@ TEST_F(SoundAssets, DamageInsideAnMp3IsSkippedAndTheFramesAroundItPlay) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
         const auto file = folder.file(r.id);
-        std::ofstream(file, std::ios::binary) << r.bytes;
-        const Decoded d = decodeSaying(file);
+        const Decoded d = decodeWritten(file, r.bytes);
         ASSERT_TRUE(d.pcm) << d.error;
         // 3 KB are a fifth of a second at 128 kbit/s.
         EXPECT_GT(d.frames(), 66150u - 11025u);
