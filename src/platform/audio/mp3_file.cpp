@@ -11,10 +11,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/audio/audio_device.hpp"
 #include "platform/audio/decoding.hpp"
+#include "platform/internal/image_source.hpp"
 #include "platform/internal/regular_file.hpp"
 
 namespace platform::audio::decoding {
@@ -37,48 +37,37 @@ void closeMpg123(mpg123_handle* mh) {
     mpg123_delete(mh);
 }
 
-/// The file as libmpg123 reads it, through a block of it in memory: its search for the
-/// next frame over damage reads a byte at a time, a call to the system each from a
+/// The file as libmpg123 reads it, through the platform's buffered source: its search for
+/// the next frame over damage reads a byte at a time, a call to the system each from a
 /// descriptor. A read fails once a stop is asked, so a long search ends too.
 class Mp3Source {
 public:
-    explicit Mp3Source(const RegularFile& file) : _file(file) {}
+    explicit Mp3Source(const RegularFile& file) : _in(file, stopRequested) {}
 
     static mpg123_ssize_t read(void* handle, void* out, std::size_t n) {
-        auto& s = *static_cast<Mp3Source*>(handle);
+        ImageSource& in = static_cast<Mp3Source*>(handle)->_in;
         if (stopRequested()) return -1;
         auto* p = static_cast<unsigned char*>(out);
         std::size_t done = 0;
-        while (done < n && s._at < s._file.size()) {
-            if (s._at < s._blockAt || s._at >= s._blockAt + s._block.size()) {
-                const auto len = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, s._file.size() - s._at));
-                s._block.resize(len);
-                if (!s._file.readAt(s._at, s._block.data(), len)) return -1;
-                s._blockAt = s._at;
-            }
-            const auto from = static_cast<std::size_t>(s._at - s._blockAt);
-            const std::size_t k = std::min(n - done, s._block.size() - from);
-            std::memcpy(p + done, s._block.data() + from, k);
-            done += k;
-            s._at += k;
+        for (auto got = in.take(n); !got.empty(); got = in.take(n - done)) {
+            std::memcpy(p + done, got.data(), got.size());
+            done += got.size();
         }
+        if (in.readFailed() || in.stopped()) return -1;
         return static_cast<mpg123_ssize_t>(done);
     }
 
     static off_t seek(void* handle, off_t offset, int whence) {
-        auto& s = *static_cast<Mp3Source*>(handle);
-        const auto base = static_cast<off_t>(whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s._at : s._file.size());
-        if (base + offset < 0) return -1;
-        s._at = static_cast<std::uint64_t>(base + offset);
+        ImageSource& in = static_cast<Mp3Source*>(handle)->_in;
+        const auto base = static_cast<off_t>(whence == SEEK_SET   ? 0
+                                             : whence == SEEK_CUR ? in.position()
+                                                                  : in.size());
+        if (base + offset < 0 || !in.seek(static_cast<std::uint64_t>(base + offset))) return -1;
         return base + offset;
     }
 
 private:
-    static constexpr std::size_t kBlock = 1 << 16;
-    const RegularFile& _file;
-    std::uint64_t _at = 0;
-    std::uint64_t _blockAt = 0;
-    std::vector<unsigned char> _block;
+    ImageSource _in;
 };
 
 /// A run of frames in another format shorter than this, between frames of the stream's

@@ -118,7 +118,8 @@ bool readFormat(const RegularFile& in, std::uint64_t at, std::uint64_t length, W
                                        std::to_string(kMostWavChannels) + " a sound may have");
     if (layout.bits < 1 || layout.bits > kMostWavBits)
         return failed<bool>(error, declares + std::to_string(layout.bits) + " bits per sample");
-    if (layout.bits == 64 || !(codec->widths >> layout.bits & 1))
+    // 64 bits are never read, and shifting the widths by 64 is undefined.
+    if (layout.bits == kMostWavBits || !(codec->widths >> layout.bits & 1))
         return failed<bool>(error, "WAV " + std::to_string(layout.bits) + "-bit " + codec->name + " is not read");
     return true;
 }

@@ -4,6 +4,7 @@
 // pixels and little more, whatever the file's size. Every refill of the buffer looks at
 // the stop check, so a decoder that only reads (a run of empty chunks, a stream of
 // markers) still ends soon after a quit.
+// The MP3 reader takes its file's bytes through one too.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
