@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "support/file_bytes.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/x_window.hpp"
 
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using x_window::poll;
-using x_window::slurp;
+using test_support::slurp;
 
 /// True once the process has a thread of that name prefix.
 bool hasThread(pid_t pid, const std::string& prefix) {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/display/bitmap_data.hpp"
+#include "support/file_bytes.hpp"
 #include "support/memory_cap.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/x_server.hpp"
@@ -32,7 +33,7 @@ using x_window::Child;
 using x_window::differing;
 using x_window::output;
 using x_window::poll;
-using x_window::slurp;
+using test_support::slurp;
 using x_window::Window;
 using x_window::xdo;
 

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -31,13 +30,6 @@ inline std::string output(const std::string& command) {
         pclose(p);
     }
     return out;
-}
-
-/// What a file holds (a child's standard error, say); empty when it cannot be read.
-inline std::string slurp(const std::filesystem::path& file) {
-    std::ostringstream out;
-    out << std::ifstream(file).rdbuf();
-    return out.str();
 }
 
 /// Polls every 100 ms for at most `seconds`.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -125,11 +124,8 @@ TEST(Resampling, AtTheMixersRateEverySampleIsKeptExactly) {
 TEST(Resampling, A48kHzMp3KeepsEverySampleAndSoundsToItsEnd) {
     if (!sound_fixtures::haveLame()) GTEST_SKIP() << "no /usr/bin/lame to make the MP3";
     test_support::ScratchDir dir("vantrel-resample");
-    const auto wav = dir / "tone.wav", mp3 = dir / "tone.mp3";
-    sound_fixtures::writeWav(wav, 48000, 2, sine(48000, 2));
-    const std::string cmd = "/usr/bin/lame --quiet -b 192 '" + wav.string() + "' '" + mp3.string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const auto pcm = decode(mp3);
+    ASSERT_FALSE(sound_fixtures::mp3Of(dir / "tone", 48000, 2, sine(48000, 2), 192).empty());
+    const auto pcm = decode(dir / "tone.mp3");
     if (!pcm) return;
     // The encoder's delay and padding leave the length and the phase loose: the steps and
     // the end are judged, not the distance from the exact sine.

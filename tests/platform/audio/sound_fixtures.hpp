@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/assets.hpp"
+#include "support/file_bytes.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace sound_fixtures {
@@ -125,21 +125,16 @@ inline bool haveLame() { return access("/usr/bin/lame", X_OK) == 0; }
 /// True when Debian's sox is installed.
 inline bool haveSox() { return access("/usr/bin/sox", X_OK) == 0; }
 
-/// The bytes of a file, empty when it cannot be read.
-inline std::string readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-/// The samples encoded by lame at 128 kbit/s, as the MP3 file's bytes; empty when it
-/// cannot. `scratch` names the files it makes on the way.
+/// The samples encoded by lame at `kbits` kbit/s, as the MP3 file's bytes; empty when it
+/// cannot. `scratch` names the files it makes on the way: scratch.wav, then scratch.mp3.
 inline std::string mp3Of(const std::filesystem::path& scratch, int rate, int channels,
-                         const std::vector<std::int16_t>& samples) {
+                         const std::vector<std::int16_t>& samples, int kbits = 128) {
     const auto wav = scratch.string() + ".wav", mp3 = scratch.string() + ".mp3";
     writeWav(wav, rate, channels, samples);
-    const std::string cmd = "/usr/bin/lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
+    const std::string cmd =
+        "/usr/bin/lame --quiet -b " + std::to_string(kbits) + " '" + wav + "' '" + mp3 + "'";
     if (std::system(cmd.c_str()) != 0) return {};
-    return readBytes(mp3);
+    return test_support::slurp(mp3);
 }
 
 /// Encodes a WAV of the folder into an MP3 and lists it.

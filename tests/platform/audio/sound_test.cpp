@@ -431,7 +431,7 @@ TEST_F(SoundAssets, AWavSoxWroteToAPipePlaysLikeTheSameWrittenToAFile) {
     const std::string sox = "/usr/bin/sox -D -n -r 44100 -c 2 -b 16 ", synth = " synth 0.5 sine 440 vol 0.5";
     ASSERT_EQ(std::system((sox + "-t wav -" + synth + " 2>/dev/null | cat > '" + piped.string() + "'").c_str()), 0);
     ASSERT_EQ(std::system((sox + "'" + seeked.string() + "'" + synth).c_str()), 0);
-    ASSERT_NE(sound_fixtures::readBytes(piped), sound_fixtures::readBytes(seeked)) << "its lengths were left unknown";
+    ASSERT_NE(test_support::slurp(piped), test_support::slurp(seeked)) << "its lengths were left unknown";
     const Decoded fromPipe = decodeSaying(piped), fromFile = decodeSaying(seeked);
     ASSERT_TRUE(fromPipe.pcm) << fromPipe.error;
     ASSERT_TRUE(fromFile.pcm) << fromFile.error;
@@ -457,7 +457,7 @@ TEST_F(SoundAssets, EveryChannelCountAndEncodingThatIsReadDecodes) {
     const auto raw = folder.file("audio/sine.f32");
     const std::string sox = "/usr/bin/sox -D -n -r 44100 -c 1 ";
     ASSERT_EQ(std::system((sox + "-t raw -e floating-point -b 32 '" + raw.string() + "'" + synth).c_str()), 0);
-    const std::string rawBytes = sound_fixtures::readBytes(raw);
+    const std::string rawBytes = test_support::slurp(raw);
     std::vector<float> sine(rawBytes.size() / sizeof(float));
     std::memcpy(sine.data(), rawBytes.data(), sine.size() * sizeof(float));
     ASSERT_EQ(sine.size(), 8820u);

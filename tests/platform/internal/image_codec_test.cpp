@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "platform/internal/runtime.hpp"
 #include "platform/internal/stored_png.hpp"
 #include "support/crafted_pictures.hpp"
+#include "support/file_bytes.hpp"
 #include "support/memory_cap.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::BitmapData;
 using platform::ImageSource;
+using test_support::slurp;
 namespace image_codec = platform::image_codec;
 
 std::span<const unsigned char> bytesOf(const std::string& s) {
@@ -58,11 +59,6 @@ Decoded decode(platform::ImageFormat format, const std::string& file, platform::
         &d.why);
     if (!ok) d.pixels.clear();
     return d;
-}
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 /// Straight 0xAARRGGBB, 40 colours of every kind of alpha: few enough for a palette.
