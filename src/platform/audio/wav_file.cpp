@@ -305,12 +305,13 @@ private:
         if (!rw) return failed<bool>(error, std::string("cannot open the WAV file (") + SDL_GetError() + ")");
         Uint8* buffer = nullptr;
         Uint32 length = 0;
-        if (!SDL_LoadWAV_RW(rw, 1, &_spec, &buffer, &length)) {
-            if (stopRequested()) return failed<bool>(error, kStopped);
-            return failed<bool>(error, std::string("not a readable WAV file (") + SDL_GetError() + ")");
-        }
+        const bool loaded = SDL_LoadWAV_RW(rw, 1, &_spec, &buffer, &length) != nullptr;
         _samples.reset(buffer);
         _bytes = length;
+        // A stop cuts the reads short, which SDL takes for a file that ends there: what it
+        // loaded, or failed to, is not the file's.
+        if (stopRequested()) return failed<bool>(error, kStopped);
+        if (!loaded) return failed<bool>(error, std::string("not a readable WAV file (") + SDL_GetError() + ")");
         if (length == 0) return failed<bool>(error, "the WAV file holds no samples");
         return true;
     }
