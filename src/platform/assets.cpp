@@ -1,9 +1,12 @@
 #include "platform/assets.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/audio/decoder.hpp"
 #include "platform/audio/sound.hpp"
@@ -45,6 +48,35 @@ std::optional<AssetKind> kindOf(const std::string& word) {
     return std::nullopt;
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+/// The words of a manifest line: runs of non-blanks, or the text between two double quotes,
+/// which may hold blanks. None when a quote is left open, glued to other text or empty.
+std::optional<std::vector<std::string>> wordsOf(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (true) {
+        while (i < line.size() && isBlank(line[i])) ++i;
+        if (i == line.size()) return words;
+        std::size_t end;
+        if (line[i] == '"') {
+            end = line.find('"', i + 1);
+            if (end == std::string_view::npos || end == i + 1) return std::nullopt;
+            words.emplace_back(line.substr(i + 1, end - i - 1));
+            ++end;
+            if (end < line.size() && !isBlank(line[end])) return std::nullopt;
+        } else {
+            end = i;
+            while (end < line.size() && !isBlank(line[end])) {
+                if (line[end] == '"') return std::nullopt;
+                ++end;
+            }
+            words.emplace_back(line.substr(i, end - i));
+        }
+        i = end;
+    }
+}
+
 void load() {
     State& s = state();
     if (s.loaded) return;
@@ -72,15 +104,18 @@ void load() {
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        std::istringstream words(line);
-        std::string kind, id, path;
-        if (!(words >> kind) || kind[0] == '#') continue;
-        auto k = kindOf(kind);
-        if (!k || !(words >> id >> path)) {
-            Assets::diagnose("manifest line " + std::to_string(number) + " is not '<kind> <identifier> <path>'");
+        const auto first = std::find_if_not(line.begin(), line.end(), isBlank);
+        if (first == line.end() || *first == '#') continue;
+        const auto words = wordsOf(line);
+        const auto k = words && words->size() == 3 ? kindOf((*words)[0]) : std::nullopt;
+        if (!k) {
+            const bool more = words && words->size() > 3;
+            Assets::diagnose("manifest line " + std::to_string(number) + " is not '<kind> <identifier> <path>'" +
+                             (more ? " (a name holding a space is written in double quotes)" : ""));
             continue;
         }
-        std::filesystem::path p(path);
+        const std::string& id = (*words)[1];
+        std::filesystem::path p((*words)[2]);
         if (p.is_absolute() || p.lexically_normal().string().starts_with("..")) {
             Assets::diagnose("manifest line " + std::to_string(number) + ": the path must stay in the program's folder");
             continue;

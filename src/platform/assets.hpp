@@ -20,8 +20,12 @@ struct AssetEntry {
 /// Assets by identifier. The file "manifest" in the program's folder (read at the first
 /// request) has one asset per line: `<kind> <identifier> <path>`, kind one of image,
 /// font, sound, music, text, the path relative to the manifest's folder; blank lines
-/// and lines starting with '#' are ignored. An identifier missing from the manifest, or
-/// a file that cannot be read, gives null and one diagnostic line on standard error.
+/// and lines starting with '#' are ignored. An identifier or path holding blanks is
+/// written between double quotes (`image "sprite sheet.png" "gfx/sprite sheet.png"`); a
+/// name cannot hold a double quote. A line of fewer or more words, or with a quote left
+/// open, is skipped with a diagnostic line naming its number. An identifier missing from
+/// the manifest, or a file that cannot be read, gives null and one diagnostic line on
+/// standard error.
 class Assets {
 public:
     static std::optional<AssetEntry> find(const std::string& id);

@@ -1,0 +1,90 @@
+// How the manifest's lines are read: names holding blanks in double quotes, and every line
+// that is not `<kind> <identifier> <path>` refused by its number rather than misread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/assets.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace {
+
+using platform::AssetKind;
+using platform::Assets;
+
+struct Manifest : ::testing::Test {
+    test_support::ScratchDir dir{"vantrel-manifest"};
+    /// Reads `text` as the manifest; what the reading said on standard error.
+    std::string read(const std::string& text) {
+        std::ofstream(dir / "manifest", std::ios::binary) << text;
+        Assets::setRoot(dir.path().string());
+        ::testing::internal::CaptureStderr();
+        Assets::find("");
+        return ::testing::internal::GetCapturedStderr();
+    }
+    void TearDown() override { Assets::reset(); }
+    std::string pathOf(const std::string& file) const { return (dir.path() / file).lexically_normal().string(); }
+};
+
+TEST_F(Manifest, QuotedNamesHoldBlanksAndEveryUnquotedFormStillReads) {
+    const std::string said = read(
+        "# comment \"with an open quote\n"
+        "   # an indented comment\n"
+        "\n"
+        "image \"sprite sheet.png\" \"gfx/sprite sheet.png\"\n"
+        "image plain.png gfx/plain.png\n"
+        "\tsound\t\"a b\"  audio/ab.wav  \r\n"
+        "text \"x\" \"y.txt\"\n"
+        "font font/04B_03__.ttf font/04B_03__.ttf\r\n");
+    EXPECT_EQ(said, "");
+    struct Row {
+        const char* id;
+        AssetKind kind;
+        const char* path;
+    };
+    for (const Row& r : {Row{"sprite sheet.png", AssetKind::Image, "gfx/sprite sheet.png"},
+                         Row{"plain.png", AssetKind::Image, "gfx/plain.png"},
+                         Row{"a b", AssetKind::Sound, "audio/ab.wav"}, Row{"x", AssetKind::Text, "y.txt"},
+                         Row{"font/04B_03__.ttf", AssetKind::Font, "font/04B_03__.ttf"}}) {
+        SCOPED_TRACE(r.id);
+        const auto e = Assets::find(r.id);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->kind, r.kind);
+        EXPECT_EQ(e->path, pathOf(r.path));
+    }
+    EXPECT_FALSE(Assets::find("sprite"));
+    EXPECT_FALSE(Assets::find("\"sprite"));
+}
+
+// Each bad line is skipped with one line naming its number; the good lines around it load.
+TEST_F(Manifest, ALineOfOtherThanThreeWordsIsRefusedByItsNumber) {
+    struct Row {
+        const char* line;
+        const char* said;  // after "Assets: manifest line 2 "
+    };
+    const char* const shape = "is not '<kind> <identifier> <path>'";
+    const std::string quoting = std::string(shape) + " (a name holding a space is written in double quotes)";
+    const Row rows[] = {
+        {"image sprite sheet.png gfx/sprite sheet.png", quoting.c_str()},
+        {"image a.png a.png # a trailing remark", quoting.c_str()},
+        {"image a.png", shape},
+        {"image", shape},
+        {"picture a.png a.png", shape},
+        {"image \"a b.png a.png", shape},
+        {"image \"a\"b.png a.png", shape},
+        {"image a\"b\".png a.png", shape},
+        {"image \"\" a.png", shape},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        const std::string said = read(std::string("image good.png good.png\n") + r.line + "\ntext after.txt after.txt\n");
+        EXPECT_EQ(said, std::string("Assets: manifest line 2 ") + r.said + "\n");
+        EXPECT_TRUE(Assets::find("good.png"));
+        EXPECT_TRUE(Assets::find("after.txt"));
+        for (const char* misread : {"sprite", "a.png", "a b.png", "\"a", "a\"b\".png", ""}) EXPECT_FALSE(Assets::find(misread)) << misread;
+    }
+}
+
+}  // namespace
