@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/reflect.hpp"
 #include "core/text_form.hpp"
@@ -178,8 +179,15 @@ bool Console::loadBitmaps() {
                                        "gfx/debug/console_output.png", "gfx/debug/console_play.png",
                                        "gfx/debug/console_pause.png",  "gfx/debug/console_step.png"};
     for (int i = 0; i < 6; ++i) {
-        // Missing from the manifest or unreadable: the console stays off, silently.
-        if (!platform::Assets::find(ids[i]) || !(data[i] = platform::Assets::getBitmapData(ids[i]))) return false;
+        // Missing from the manifest or unreadable: the console stays off. A game without
+        // the engine's assets hears why once, however often it asks.
+        if (!platform::Assets::find(ids[i]) || !(data[i] = platform::Assets::getBitmapData(ids[i]))) {
+            if (!_bitmapsReported)
+                std::fprintf(stderr, "Console: cannot load \"%s\" (an engine asset); the console stays off\n", ids[i]);
+            std::fflush(stderr);
+            _bitmapsReported = true;
+            return false;
+        }
     }
     platform::BitmapPtr* slots[6] = {&_bmpLogo, &_butDebug, &_butOutput, &_butPlay, &_butPause, &_butStep};
     for (int i = 0; i < 6; ++i) *slots[i] = std::make_shared<platform::Bitmap>(data[i]);

@@ -46,7 +46,7 @@ public:
     // ---- creation, enabling, layout and modes ----
     /// Stores the key; the first successful call builds the overlay and puts it on the
     /// stage. Missing console bitmaps, or no stage yet, leave it disabled (a later call
-    /// tries again).
+    /// tries again); the first missing bitmap is named on standard error, once.
     virtual void enable(std::optional<TraceCapture> capture = std::nullopt, std::int32_t toggleKey = 192);
     /// The per-step work, run by the engine after the scene's update, also while paused.
     virtual void update();
@@ -114,6 +114,7 @@ public:
     std::int32_t toggleKey = 0;
     bool debugDraw = true;
     bool _enabled = false;
+    bool _bitmapsReported = false;  // the missing bitmap is named once
     bool _visible = false;
     bool _paused = false;
     bool _debug = false;

@@ -306,13 +306,18 @@ TEST_F(ConsoleTest, AZeroSizeWindowBuildsNoEmptyBackground) {
     EXPECT_EQ(k._back->bitmapData->width(), 300);
 }
 
-TEST_F(ConsoleTest, MissingBitmapsLeaveItDisabledWithTheKeyAndALaterEnableRetries) {
+TEST_F(ConsoleTest, MissingBitmapsAreNamedOnceAndLeaveItDisabledWithTheKeyAndALaterEnableRetries) {
     start();
     const test_support::ScratchDir dir("console-no-bitmaps");
     std::ofstream(dir / "manifest") << "# no console bitmaps\n";
     platform::Assets::setRoot(dir.path().string());
     Console& k = console();
+    // The first missing bitmap is named once, however often the game asks.
+    ::testing::internal::CaptureStderr();
+    k.enable(std::nullopt, 69);
     k.enable(std::nullopt, 70);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Console: cannot load \"gfx/debug/console_logo.png\" (an engine asset); the console stays off\n");
     EXPECT_FALSE(k._enabled);
     EXPECT_EQ(k.toggleKey, 70);
     EXPECT_EQ(k._sprite->parent(), nullptr);
