@@ -170,6 +170,9 @@ TEST_F(AtlasTest, SpriteSheetDescriptions) {
     write("noname.xml", "<a imagePath=\"sheet\"><b n=\"x\" w=\"1\" h=\"1\"/><b x=\"1\" w=\"1\" h=\"1\"/></a>");
     write("nowidth.xml", "<a imagePath=\"sheet\"><b n=\"x\" h=\"1\"/><b n=\"y\" w=\"1\" h=\"1\"/></a>");
     write("noheight.xml", "<a imagePath=\"sheet\"><b n=\"x\" w=\"1\"/></a>");
+    // imagePath is an asset identifier: a file name beside the description, or a text asset, is not one.
+    write("besideit.xml", "<a imagePath=\"sheet.png\"><b n=\"x\" w=\"1\" h=\"1\"/></a>");
+    write("atext.xml", "<a imagePath=\"empty.xml\"><b n=\"x\" w=\"1\" h=\"1\"/></a>");
     platform::Assets::setRoot(dir.string());
     image(64, 64);
 
@@ -200,7 +203,9 @@ TEST_F(AtlasTest, SpriteSheetDescriptions) {
     for (const Foreign& f : {Foreign{"foreign.xml", "region 1 has no attribute \"n\""},
                              Foreign{"noname.xml", "region 2 has no attribute \"n\""},
                              Foreign{"nowidth.xml", "region 1 has no attribute \"w\""},
-                             Foreign{"noheight.xml", "region 1 has no attribute \"h\""}}) {
+                             Foreign{"noheight.xml", "region 1 has no attribute \"h\""},
+                             Foreign{"besideit.xml", "imagePath \"sheet.png\" is not an image asset"},
+                             Foreign{"atext.xml", "imagePath \"empty.xml\" is not an image asset"}}) {
         SCOPED_TRACE(f.file);
         EXPECT_EQ(failureOf([&] { TextureAtlas::loadTexturePacker(f.file); }),
                   std::string("Invalid sprite sheet description: ") + f.file + ": " + f.message);

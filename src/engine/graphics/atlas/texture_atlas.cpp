@@ -7,6 +7,7 @@
 
 #include "core/failure.hpp"
 #include "core/leading_integer.hpp"
+#include "engine/graphics/atlas/atlas_data.hpp"
 #include "engine/zod.hpp"
 #include "platform/assets.hpp"
 #include "platform/xml.hpp"
@@ -64,7 +65,12 @@ std::shared_ptr<TextureAtlas> TextureAtlas::loadTexturePacker(const std::string&
     const std::vector<platform::XmlElement> children = root.elements();
     if (const std::string missing = missingAttribute(children); !missing.empty())
         fail("Invalid sprite sheet description: " + file + ": " + missing);
-    auto atlas = std::make_shared<TextureAtlas>(root.get("imagePath"));
+    // imagePath is an image asset's identifier, not a path beside the description: a
+    // description that names none says so, with both names, before the atlas is made.
+    const std::string image = root.get("imagePath");
+    if (!AtlasData::getAtlasDataByName(image, true))
+        fail("Invalid sprite sheet description: " + file + ": imagePath \"" + image + "\" is not an image asset");
+    auto atlas = std::make_shared<TextureAtlas>(image);
     // Sizes carry over from child to child through the shared rectangle.
     platform::Rectangle& rect = ZOD::rect;
     for (const platform::XmlElement& child : children) {
