@@ -1,5 +1,7 @@
-// Makes the game's assets from manifest.in and writes the manifest the program reads.
-// Usage: veldrim_assetgen <output folder> <assets source folder>
+// Makes the assets of a list (manifest.in, the game's; engine.manifest.in, the engine's)
+// and writes their manifest lines.
+// Usage: vantrel_assetgen <output folder> <list> [<manifest to write>]
+// The manifest goes to <output folder>/manifest unless named.
 // Everything is drawn or synthesised here from fixed seeds, so every build makes the
 // same files.
 #include <algorithm>
@@ -361,18 +363,19 @@ const std::map<std::string, std::function<bool(const fs::path&)>> generators = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <output folder> <assets source folder>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <output folder> <list> [<manifest to write>]\n", argv[0]);
         return 2;
     }
-    const fs::path out = argv[1], src = argv[2];
-    std::ifstream in(src / "manifest.in");
+    const fs::path out = argv[1], list = argv[2];
+    const fs::path manifestFile = argc == 4 ? fs::path(argv[3]) : out / "manifest";
+    std::ifstream in(list);
     if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", (src / "manifest.in").c_str());
+        std::fprintf(stderr, "cannot read %s\n", list.c_str());
         return 1;
     }
     std::ostringstream manifest;
-    manifest << "# Written by veldrim_assetgen: <kind> <identifier> <path>\n";
+    manifest << "# Written by vantrel_assetgen from " << list.filename().string() << ": <kind> <identifier> <path>\n";
     std::string line;
     int failures = 0;
     while (std::getline(in, line)) {
@@ -380,7 +383,7 @@ int main(int argc, char** argv) {
         std::string kind, id, path, source;
         if (!(words >> kind) || kind[0] == '#') continue;
         if (!(words >> id >> path >> source)) {
-            std::fprintf(stderr, "bad line in manifest.in: %s\n", line.c_str());
+            std::fprintf(stderr, "bad line in %s: %s\n", list.c_str(), line.c_str());
             ++failures;
             continue;
         }
@@ -409,6 +412,7 @@ int main(int argc, char** argv) {
         manifest << kind << ' ' << id << ' ' << path << '\n';
     }
     if (failures) return 1;
-    std::ofstream(out / "manifest") << manifest.str();
+    fs::create_directories(manifestFile.parent_path());
+    std::ofstream(manifestFile) << manifest.str();
     return 0;
 }

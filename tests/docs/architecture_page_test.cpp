@@ -26,21 +26,24 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
-/// The words of every C++ source under src/ and tests/ (this file left out: it must not
-/// vouch for names), and the file and folder names there.
+/// The words of every C++ source under src/, tests/ and examples/ (this file left out: it
+/// must not vouch for names) and of the build's CMake files (target and function names),
+/// and the file and folder names there.
 struct Tree {
     std::vector<std::unordered_set<std::string>> words;  // one set per file
     std::unordered_set<std::string> fileNames, dirNames;
 
     Tree() {
-        for (const char* top : {"src", "tests"})
+        for (const char* top : {"src", "tests", "examples", "cmake"})
             for (const auto& e : fs::recursive_directory_iterator(kRoot / top)) {
                 if (e.is_directory()) dirNames.insert(e.path().filename().string());
                 const std::string ext = e.path().extension().string();
-                if (!e.is_regular_file() || (ext != ".cpp" && ext != ".hpp")) continue;
-                fileNames.insert(e.path().filename().string());
+                const bool cmake = ext == ".cmake" || e.path().filename() == "CMakeLists.txt";
+                if (!e.is_regular_file() || (ext != ".cpp" && ext != ".hpp" && !cmake)) continue;
+                if (!cmake) fileNames.insert(e.path().filename().string());
                 if (e.path().filename() != "architecture_page_test.cpp") words.push_back(wordsOf(readFile(e.path())));
             }
+        words.push_back(wordsOf(readFile(kRoot / "CMakeLists.txt")));
     }
 
     static std::unordered_set<std::string> wordsOf(const std::string& text) {
@@ -88,7 +91,7 @@ std::vector<std::string> split(const std::string& name) {
 
 /// Why the token names nothing in the tree; empty when it does or is not a name at all.
 std::string missing(const std::string& token, const Tree& tree) {
-    static const std::regex rootPath("(src|tests|bench|assets|scripts|docs)/[\\w./-]*");
+    static const std::regex rootPath("(src|tests|bench|assets|scripts|docs|examples|cmake)/[\\w./-]*");
     static const std::regex fileName("[\\w/]+\\.(cpp|hpp)");
     static const std::regex dirName("\\w+/");
     static const std::regex name("[A-Za-z_]\\w*(::[A-Za-z_]\\w*)*");

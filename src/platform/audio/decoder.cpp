@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/audio/decoding.hpp"
+#include "platform/internal/audio_decoding.hpp"
 #include "platform/internal/quit_signal.hpp"
 #include "platform/internal/regular_file.hpp"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/audio/audio_device.hpp"
-#include "platform/audio/decoding.hpp"
+#include "platform/internal/audio_decoding.hpp"
 #include "platform/internal/image_source.hpp"
 #include "platform/internal/regular_file.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/audio/audio_device.hpp"
-#include "platform/audio/decoding.hpp"
+#include "platform/internal/audio_decoding.hpp"
 
 namespace platform::audio::decoding {
 namespace {

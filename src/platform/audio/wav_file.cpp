@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/audio/audio_device.hpp"
-#include "platform/audio/decoding.hpp"
+#include "platform/internal/audio_decoding.hpp"
 #include "platform/internal/byte_order.hpp"
 #include "platform/internal/regular_file.hpp"
 

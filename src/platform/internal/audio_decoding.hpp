@@ -1,5 +1,5 @@
 #pragma once
-// What the two decoders share, inside the audio folder only: failures with their reason,
+// What the two audio decoders share (audio/*.cpp only): failures with their reason,
 // the stop between runs of samples, the sound limits, and the conversion of decoded
 // samples to the mixer's format and rate.
 #include <SDL.h>
