@@ -146,21 +146,6 @@ TEST(RealWindow, TheShippedGameOpensUniverseOneUnderADrag) {
     EXPECT_TRUE(x_window::innerPassed(log)) << log;
 }
 
-// A display neither X11 nor SDL can draw into (Xvfb's depth 8 is PseudoColor): the start
-// fails at once, with one line naming the display and its depth, and status 1, where the
-// game would otherwise run in a black window.
-TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
-    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool and imagemagick's import";
-    const std::string log =
-        x_window::underXvfb(8, "timeout 30 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
-                               "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 '" VANTREL_BIN_DIR "/veldrim'");
-    const std::regex line("(^|\n)Error: Cannot open the window: the display :[0-9]+ \\(depth 8\\) cannot show "
-                          "it \\([^\n]+\\); run it on a display of depth 16, 24 or 30\n");
-    const auto lines = std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
-    EXPECT_EQ(lines, 1) << log;
-    EXPECT_NE(log.find("\nexit=1\n"), std::string::npos) << log;
-}
-
 /// How many lines of the text match the pattern whole.
 long linesMatching(const std::string& text, const std::string& pattern) {
     const std::regex line("(^|\n)" + pattern + "(?=\n|$)");
@@ -172,6 +157,44 @@ void errorsTo(const fs::path& file) {
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
     close(fd);
+}
+
+// A display neither X11 nor SDL can draw into (Xvfb's depth 8 is PseudoColor): the start
+// fails at once, with one line naming the display and its depth, and status 1, where the
+// game would otherwise run in a black window. SDL's "Error" box for it shows there only
+// now and then (Xlib draws it; its own start may fail at this depth): when it does, its
+// OK ends the game.
+TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and imagemagick's import";
+    test_support::XServer server("1024x768x8");
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const test_support::ScratchDir scratch("veldrim-depth-8");
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path err = scratch / "stderr.txt";
+    Child game;
+    game.pid = startGame([&] {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        errorsTo(err);
+    });
+    ASSERT_GE(game.pid, 0);
+    int status = 0;
+    std::string box;
+    ASSERT_TRUE(poll(60, [&] {
+        return waitpid(game.pid, &status, WNOHANG) == game.pid ||
+               !(box = x_window::windowTitled(server.display(), "Error")).empty();
+    })) << slurp(err);
+    if (!box.empty()) {
+        EXPECT_EQ(xdo("key --window " + box + " Return"), 0);
+        status = game.ended(30);
+        ASSERT_NE(status, -1) << "the game did not end after its box's OK\n" << slurp(err);
+    }
+    game.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << slurp(err);
+    EXPECT_EQ(linesMatching(slurp(err), "Error: Cannot open the window: the display " + server.display() +
+                                            " \\(depth 8\\) cannot show it \\([^\n]+\\); run it on a display of "
+                                            "depth 16, 24 or 30"),
+              1)
+        << slurp(err);
 }
 
 /// The game on a display of its own, killed under it once the first frame is out and

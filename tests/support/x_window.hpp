@@ -161,7 +161,22 @@ struct Child {
 
 /// The tools every real-window test needs.
 inline bool toolsPresent() {
-    return std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null") == 0;
+    return std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xwininfo >/dev/null "
+                       "&& command -v import >/dev/null") == 0;
+}
+
+/// The id of a window on `display` whose title is `title`, or empty. xwininfo, as xdotool
+/// does not match the UTF-8 titles some boxes have.
+inline std::string windowTitled(const std::string& display, const std::string& title) {
+    std::istringstream tree(output("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null"));
+    for (std::string line; std::getline(tree, line);) {
+        std::istringstream words(line);
+        std::string id, name;
+        words >> id >> std::ws;
+        std::getline(words, name, ':');
+        if (name == "\"" + title + "\"") return id;
+    }
+    return "";
 }
 
 /// Runs a shell command with DISPLAY set to a private X server (test_support::XServer) of
