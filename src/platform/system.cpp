@@ -33,13 +33,12 @@ std::string System::currentDirectory() {
 std::int64_t System::totalMemory() { return static_cast<std::int64_t>(mallinfo2().uordblks); }
 
 void System::showMessageBox(const std::string& title, const std::string& text) {
-    bool shown = false;
-    if (Backend* b = Lib::backend()) shown = b->showMessageBox(title, text);
-    else shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
-    if (!shown) {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-        std::fflush(stderr);
-    }
+    // First, and whether or not a box can be shown: one started from a terminal or a
+    // script reads it there while the box waits for its OK.
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    std::fflush(stderr);
+    if (Backend* b = Lib::backend()) b->showMessageBox(title, text);
+    else SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
 }
 
 }  // namespace platform

@@ -14,8 +14,8 @@ public:
     static std::string currentDirectory();
     /// Bytes of heap in use.
     static std::int64_t totalMemory();
-    /// Shows a modal message box with an OK button; when none can be shown, writes
-    /// "title: text" to standard error instead.
+    /// Writes "title: text" to standard error, then shows it in a modal message box with
+    /// an OK button where one can be shown.
     static void showMessageBox(const std::string& title, const std::string& text);
 };
 

@@ -136,13 +136,13 @@ TEST(Quit, ASignalInTheFirstMillisecondsEndsTheStartWithStatusZero) {
 }
 
 TEST(QuitInner, UnderXvfb) {
-    if (!std::getenv("VELDRIM_QUIT_INNER")) GTEST_SKIP() << "run by Quit.UnderARealDisplay under xvfb-run";
+    if (!std::getenv("VELDRIM_QUIT_INNER")) GTEST_SKIP() << "run by Quit.UnderARealDisplay on a private X server";
     quitWhilePlaying(true);
 }
 
 // As a player runs it: on an X display, where SDL brings in libdbus.
 TEST(Quit, UnderARealDisplayASignalEndsThePlayingGameTheSameWay) {
-    if (std::system("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "needs xvfb-run";
+    if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "needs Xvfb";
     const std::string log = x_window::runUnderXvfb("VELDRIM_QUIT_INNER=1", "QuitInner.UnderXvfb");
     EXPECT_TRUE(x_window::innerPassed(log)) << log;
 }

@@ -1,5 +1,5 @@
 // The shipped program in a real window on a virtual X display, driven by xdotool and seen
-// through screenshots. The inner test runs inside xvfb-run; the outer one starts it there.
+// through screenshots. The inner test runs on a private X server; the outer one starts it there.
 // The tests of a display that goes away start an Xvfb of their own, to kill it. This is
 // the one place that waits on the real clock: every wait is a bounded poll.
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/display/bitmap_data.hpp"
 #include "support/file_bytes.hpp"
 #include "support/memory_cap.hpp"
+#include "support/refusing_display.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/x_server.hpp"
 #include "support/x_window.hpp"
@@ -72,7 +74,7 @@ pid_t startGame(const std::function<void()>& prepare = [] {}) {
 }
 
 TEST(RealWindowInner, UnderXvfb) {
-    if (!std::getenv("VELDRIM_REAL_WINDOW_INNER")) GTEST_SKIP() << "run by RealWindow under xvfb-run";
+    if (!std::getenv("VELDRIM_REAL_WINDOW_INNER")) GTEST_SKIP() << "run by RealWindow on a private X server";
     const test_support::ScratchDir scratch("veldrim-shots");
     ASSERT_FALSE(scratch.path().empty());
     const std::string shotFile = (scratch / "shot.png").string();
@@ -139,24 +141,9 @@ TEST(RealWindowInner, UnderXvfb) {
 }
 
 TEST(RealWindow, TheShippedGameOpensUniverseOneUnderADrag) {
-    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs xvfb-run, xdotool and imagemagick's import";
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool and imagemagick's import";
     const std::string log = x_window::runUnderXvfb("VELDRIM_REAL_WINDOW_INNER=1", "RealWindowInner.UnderXvfb");
     EXPECT_TRUE(x_window::innerPassed(log)) << log;
-}
-
-// A display neither X11 nor SDL can draw into (Xvfb's depth 8 is PseudoColor): the start
-// fails at once, with one line naming the display and its depth, and status 1, where the
-// game would otherwise run in a black window.
-TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
-    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs xvfb-run, xdotool and imagemagick's import";
-    const std::string log =
-        x_window::underXvfb(8, "timeout 30 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
-                               "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 '" VANTREL_BIN_DIR "/veldrim'");
-    const std::regex line("(^|\n)Error: Cannot open the window: the display :[0-9]+ \\(depth 8\\) cannot show "
-                          "it \\([^\n]+\\); run it on a display of depth 16, 24 or 30\n");
-    const auto lines = std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
-    EXPECT_EQ(lines, 1) << log;
-    EXPECT_NE(log.find("\nexit=1\n"), std::string::npos) << log;
 }
 
 /// How many lines of the text match the pattern whole.
@@ -170,6 +157,44 @@ void errorsTo(const fs::path& file) {
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
     close(fd);
+}
+
+// A display neither X11 nor SDL can draw into (Xvfb's depth 8 is PseudoColor): the start
+// fails at once, with one line naming the display and its depth, and status 1, where the
+// game would otherwise run in a black window. SDL's "Error" box for it shows there only
+// now and then (Xlib draws it; its own start may fail at this depth): when it does, its
+// OK ends the game.
+TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and imagemagick's import";
+    test_support::XServer server("1024x768x8");
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const test_support::ScratchDir scratch("veldrim-depth-8");
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path err = scratch / "stderr.txt";
+    Child game;
+    game.pid = startGame([&] {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        errorsTo(err);
+    });
+    ASSERT_GE(game.pid, 0);
+    int status = 0;
+    std::string box;
+    ASSERT_TRUE(poll(60, [&] {
+        return waitpid(game.pid, &status, WNOHANG) == game.pid ||
+               !(box = x_window::windowTitled(server.display(), "Error")).empty();
+    })) << slurp(err);
+    if (!box.empty()) {
+        EXPECT_EQ(xdo("key --window " + box + " Return"), 0);
+        status = game.ended(30);
+        ASSERT_NE(status, -1) << "the game did not end after its box's OK\n" << slurp(err);
+    }
+    game.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << slurp(err);
+    EXPECT_EQ(linesMatching(slurp(err), "Error: Cannot open the window: the display " + server.display() +
+                                            " \\(depth 8\\) cannot show it \\([^\n]+\\); run it on a display of "
+                                            "depth 16, 24 or 30"),
+              1)
+        << slurp(err);
 }
 
 /// The game on a display of its own, killed under it once the first frame is out and
@@ -276,9 +301,9 @@ TEST(RealWindow, TheShippedGameSaysWhyItsDisplayCannotBeOpened) {
         rlim_t files;  // the descriptor limit, or 0 to leave it
         const char* cause;
     } rows[] = {
-        {"one descriptor free", server.display(), 4, "Too many open files"},
+        {"one descriptor free", server.display(), 4, "Too many open files \\(SDL: [^)]+\\)"},
         // Far above the numbers servers take from 0 and xvfb-run from 99.
-        {"no server at the display", ":59999", 0, "(Connection refused|No such file or directory)"},
+        {"no server at the display", ":59999", 0, "(Connection refused|No such file or directory) \\(SDL: [^)]+\\)"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -308,6 +333,49 @@ TEST(RealWindow, TheShippedGameSaysWhyItsDisplayCannotBeOpened) {
         EXPECT_EQ(linesMatching(log, "Error: Cannot open the window: a display is needed \\(the display DISPLAY=" +
                                          r.display + " cannot be opened: " + r.cause +
                                          "; run it in a desktop session or under xvfb-run\\)"),
+                  1)
+            << log;
+    }
+}
+
+// A display that drops the game's first connection, as a server resetting between two
+// clients does, is tried once more and opens; one that drops every connection ends the
+// game with the system's reason and SDL's, where SDL alone would pass it over in silence.
+TEST(RealWindow, TheShippedGameOpensADisplayThatRefusedItOnceAndSaysWhyWhenItKeepsRefusing) {
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool and imagemagick's import";
+    test_support::XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    for (const int refusals : {1, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(std::to_string(refusals) + " refused");
+        test_support::RefusingDisplay display(server.display(), refusals);
+        ASSERT_FALSE(display.display().empty());
+        const test_support::ScratchDir scratch("veldrim-refused");
+        ASSERT_FALSE(scratch.path().empty());
+        const fs::path err = scratch / "stderr.txt";
+        Child game;
+        game.pid = startGame([&] {
+            setenv("DISPLAY", display.display().c_str(), 1);
+            setenv("VANTREL_ANNOUNCE_FIRST_FRAME", "1", 1);
+            errorsTo(err);
+        });
+        ASSERT_GE(game.pid, 0);
+        if (refusals == 1) {
+            // Until the first frame, or the line of a game that gave up.
+            poll(60, [&] {
+                const std::string log = slurp(err);
+                return log.find("first frame presented\n") != std::string::npos || log.find("Error: ") != std::string::npos;
+            });
+            EXPECT_NE(slurp(err).find("first frame presented\n"), std::string::npos) << slurp(err);
+            continue;
+        }
+        const int status = game.ended(60);
+        const std::string log = slurp(err);
+        ASSERT_NE(status, -1) << "the game did not end\n" << log;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << log;
+        EXPECT_EQ(linesMatching(log, "Error: Cannot open the window: a display is needed \\(the display DISPLAY=" +
+                                         display.display() +
+                                         " cannot be opened: Connection reset by peer \\(SDL: [^)]+\\); run it in a "
+                                         "desktop session or under xvfb-run\\)"),
                   1)
             << log;
     }

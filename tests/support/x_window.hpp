@@ -18,6 +18,7 @@
 
 #include "platform/display/bitmap_data.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/x_server.hpp"
 
 namespace x_window {
 
@@ -160,22 +161,41 @@ struct Child {
 
 /// The tools every real-window test needs.
 inline bool toolsPresent() {
-    return std::system("command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null") ==
-           0;
+    return std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xwininfo >/dev/null "
+                       "&& command -v import >/dev/null") == 0;
 }
 
-/// Runs a shell command inside xvfb-run on a screen of `depth` bits (Xvfb takes 8, 16, 24
-/// and 30; 8 is PseudoColor); its output with "exit=<status>" appended. TMPDIR points the
-/// run at a folder of this process's, removed on return: what xvfb-run, imagemagick and
-/// the tests inside write there goes with it, even when the timeout cuts the run short.
+/// The id of a window on `display` whose title is `title`, or empty. xwininfo, as xdotool
+/// does not match the UTF-8 titles some boxes have.
+inline std::string windowTitled(const std::string& display, const std::string& title) {
+    std::istringstream tree(output("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null"));
+    for (std::string line; std::getline(tree, line);) {
+        std::istringstream words(line);
+        std::string id, name;
+        words >> id >> std::ws;
+        std::getline(words, name, ':');
+        if (name == "\"" + title + "\"") return id;
+    }
+    return "";
+}
+
+/// Runs a shell command with DISPLAY set to a private X server (test_support::XServer) of
+/// one screen of `depth` bits (Xvfb takes 8, 16, 24 and 30; 8 is PseudoColor); its output
+/// with "exit=<status>" appended. The server never resets between clients, which xvfb-run's
+/// would do as soon as a poll of the test's left it alone, refusing a client that came
+/// during the reset. TMPDIR points the run at a folder of this process's, removed on
+/// return: what imagemagick and the tests inside write there goes with it, even when the
+/// timeout cuts the run short.
 inline std::string underXvfb(int depth, const std::string& command) {
-    const test_support::ScratchDir scratch("xvfb-run");
+    const test_support::ScratchDir scratch("xvfb");
     if (scratch.path().empty()) return "cannot make a folder under the temp directory";
-    return output("TMPDIR='" + scratch.path().string() + "' timeout 120 xvfb-run -a -s '-screen 0 1024x768x" +
-                  std::to_string(depth) + "' " + command + " 2>&1; echo \"exit=$?\"");
+    const test_support::XServer server("1024x768x" + std::to_string(depth));
+    if (server.display().empty()) return "Xvfb did not start";
+    return output("TMPDIR='" + scratch.path().string() + "' DISPLAY=" + server.display() + " timeout 120 " + command +
+                  " 2>&1; echo \"exit=$?\"");
 }
 
-/// Runs one test of this very program inside xvfb-run with `env` set; its output with
+/// Runs one test of this very program on a private X server with `env` set; its output with
 /// "exit=<status>" appended.
 inline std::string runUnderXvfb(const std::string& env, const std::string& filter, int depth = 24) {
     char self[4096];

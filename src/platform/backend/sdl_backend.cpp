@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -248,17 +249,31 @@ SdlBackend::~SdlBackend() = default;
 namespace {
 
 /// The failure when no display can be had: it names DISPLAY, which the user sets, and why
-/// it cannot be had: the system's reason when it gives one (SDL falls back to drawing
-/// nowhere and says nothing of it), else SDL's `detail`.
-[[noreturn]] void noDisplay(const std::string& detail) {
+/// it cannot be had: the system's reason for the failed connection (`error`, or one tried
+/// now when that gives none), then SDL's own.
+[[noreturn]] void noDisplay(const std::string& sdlWhy, int error = 0) {
     const char* display = SDL_getenv("DISPLAY");
     const bool set = display && *display;
-    const std::string system = set ? x11_connection::whyNotConnecting() : "";
-    const std::string why = system.empty() ? detail : system;
+    std::string system = set ? x11_connection::reason(error) : "";
+    if (set && system.empty()) system = x11_connection::whyNotConnecting();
+    const std::string why = system.empty() ? sdlWhy : sdlWhy.empty() ? system : system + " (SDL: " + sdlWhy + ")";
     const std::string where = set ? "the display DISPLAY=" + std::string(display) + " cannot be opened"
                                   : "DISPLAY is not set";
     vantrel::fail("Cannot open the window: a display is needed (" + where + (why.empty() ? "" : ": " + why) +
                   "; run it in a desktop session or under xvfb-run)");
+}
+
+/// Starts SDL's video; on failure ends with SDL's reason and the system's.
+void startVideo() {
+    errno = 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return;
+    const int error = errno;
+    noDisplay(SDL_GetError(), error);
+}
+
+bool drawsNowhere() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
 }
 
 }  // namespace
@@ -280,11 +295,18 @@ void SdlBackend::open(const WindowRequest& request) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // No timer subsystem: its thread would start before the video's, and X11 then reads
     // its compose tables in a threaded process, where every character read takes a lock.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) noDisplay(SDL_GetError());
+    startVideo();
+    if (!named && drawsNowhere()) {
+        // SDL passes over a display its X11 driver cannot open and falls back to drawing
+        // nowhere, saying nothing. Ask for X11 by name, once: a server that was between
+        // clients (resetting) takes this try, and a failure now gives the driver's reason.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (!SDL_getenv("DISPLAY")) noDisplay("");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        startVideo();
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
     _impl->videoUp = true;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!named && driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0))
-        noDisplay("");
     _impl->window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      std::max(1, request.width), std::max(1, request.height), SDL_WINDOW_SHOWN);
     if (!_impl->window) noDisplay(SDL_GetError());

@@ -49,6 +49,8 @@ bool connectionError(int error) {
 
 void endProcessWhenLost() { XSetIOErrorHandler(onLost); }
 
+std::string reason(int error) { return connectionError(error) ? std::strerror(error) : ""; }
+
 std::string whyNotConnecting() {
     // SDL's X11 driver holds two connections, and with room for one only it falls back to
     // drawing nowhere: the check makes two.
@@ -59,7 +61,7 @@ std::string whyNotConnecting() {
         display = XOpenDisplay(nullptr);
         const int error = errno;
         if (display) continue;
-        if (connectionError(error)) why = std::strerror(error);
+        why = reason(error);
         break;
     }
     for (Display* display : open)

@@ -12,6 +12,10 @@ namespace platform::x11_connection {
 /// waits on the dead connection. Process-wide; calling it again changes nothing.
 void endProcessWhenLost();
 
+/// The system's words for `error` when it is one that making a connection reports
+/// ("Connection reset by peer"); empty for any other.
+std::string reason(int error);
+
 /// Why the display DISPLAY names cannot be connected to, in the system's words ("Too
 /// many open files", "Connection refused"); empty when it can, or when the system gives
 /// no reason.

@@ -1,8 +1,8 @@
 // The console in a real window on a virtual X display: a small scene of entities with
 // masks, the real toggle key, a real drag selecting entities, the output page. The
 // pictures go to the build's shots folder (console-*.png) for a person to look at.
-// Three levels: the outer test starts xvfb-run, the inner one drives the window, and the
-// demo (a child process of the inner one) is the program in the window.
+// Three levels: the outer test starts a private X server, the inner one drives the window,
+// and the demo (a child process of the inner one) is the program in the window.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -91,7 +91,7 @@ TEST(ConsoleRealWindowDemo, Runs) {
 }
 
 TEST(ConsoleRealWindowInner, UnderXvfb) {
-    if (!std::getenv("VANTREL_CONSOLE_INNER")) GTEST_SKIP() << "run by ConsoleRealWindow under xvfb-run";
+    if (!std::getenv("VANTREL_CONSOLE_INNER")) GTEST_SKIP() << "run by ConsoleRealWindow on a private X server";
     const fs::path shots = fs::path(VANTREL_BIN_DIR).parent_path() / "shots";
     fs::create_directories(shots);
     fs::remove(shots / "console-failed.png");
@@ -175,7 +175,7 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
 }
 
 TEST(ConsoleRealWindow, ToggleDragAndOutputPageInARealWindow) {
-    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs xvfb-run, xdotool and imagemagick's import";
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool and imagemagick's import";
     const std::string log = x_window::runUnderXvfb("VANTREL_CONSOLE_INNER=1", "ConsoleRealWindowInner.UnderXvfb");
     EXPECT_TRUE(x_window::innerPassed(log)) << log;
 }

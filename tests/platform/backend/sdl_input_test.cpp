@@ -408,7 +408,7 @@ TEST_F(SdlInputRealWindow, FingersOnTheStagesEdgesLandOnItsFirstAndLastPixels) {
     EXPECT_EQ(seenOf("touch"), expected);
 }
 
-// Run by the next test inside xvfb-run: X11 scales a finger's position by the window's
+// Run by the next test on a private X server: X11 scales a finger's position by the window's
 // size less one, so the middle of the window lies half a pixel before the stage's middle.
 TEST_F(SdlInputRealWindow, X11FingersInner) {
     if (!std::getenv("VANTREL_X11_FINGERS")) GTEST_SKIP() << "run by SdlInputX11.FingersLandOnTheStagesPixels";
@@ -423,7 +423,7 @@ TEST_F(SdlInputRealWindow, X11FingersInner) {
 }
 
 TEST(SdlInputX11, FingersLandOnTheStagesPixels) {
-    if (std::system("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "needs xvfb-run";
+    if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "needs Xvfb";
     // X11 brings in libdbus, whose process-wide state nothing here owns (see the game's
     // real-window test): leaks are not looked for there.
     const std::string log = x_window::runUnderXvfb(

@@ -105,7 +105,7 @@ int mismatches(const std::optional<Shot>& shot, const Depth& d, int w, int h,
     return n;
 }
 
-// Run by the next test inside xvfb-run, at the depth VANTREL_X11_PRESENT names: a frame of
+// Run by the next test on a private X server, at the depth VANTREL_X11_PRESENT names: a frame of
 // the window's size shows pixel for pixel, a window of another size gets the frame
 // scaled, and the frame may change as soon as it has been presented.
 TEST(SdlPresentInner, FramesReachTheX11Window) {
@@ -159,7 +159,7 @@ TEST(SdlPresentInner, FramesReachTheX11Window) {
 }
 
 TEST(SdlPresentX11, WindowShowsTheFramesPixelsAtEveryDepth) {
-    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs xvfb-run, xdotool and imagemagick";
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool and imagemagick";
     for (const Depth& d : kDepths) {
         SCOPED_TRACE("depth " + std::to_string(d.depth));
         // X11 brings in libdbus, whose process-wide state nothing here owns (see the game's
