@@ -27,7 +27,7 @@ public:
     explicit FontMeasure(const std::vector<Ink>& inks) : _inks(inks) {}
     int advance(std::size_t run, char32_t cp) const override {
         const Ink& k = _inks[run];
-        return k.font->glyph(cp, k.size, k.bold, k.italic).advance;
+        return k.font->measure(cp, k.size, k.bold, k.italic).advance;
     }
 
 private:
@@ -75,8 +75,10 @@ void TextField::Layout::measureBlocks() {
             box.add(p.x, top, p.x + p.advance, top + style.metrics.underlineThickness);
         }
         if (p.codePoint == U' ') continue;
-        const Font::Glyph g = ink.font->glyph(p.codePoint, ink.size, ink.bold, ink.italic);
-        if (g.coverage) box.add(p.x + g.left, p.baseline - g.top, p.x + g.left + g.width, p.baseline - g.top + g.height);
+        // The box the ink stays within, known without rendering: only what the box shows
+        // is ever rendered.
+        const Font::Glyph g = ink.font->measure(p.codePoint, ink.size, ink.bold, ink.italic);
+        box.add(p.x + g.left, p.baseline - g.top, p.x + g.left + g.width, p.baseline - g.top + g.height);
     }
 }
 
@@ -174,6 +176,13 @@ TextFormat TextField::getTextFormat(int beginIndex, int endIndex) const {
     return first ? out : _defaultFormat;
 }
 
+void TextField::setFace(std::shared_ptr<const Font> face) {
+    if (face != _face) {
+        _face = std::move(face);
+        changed();
+    }
+}
+
 bool TextField::set_wordWrap(bool value) {
     if (value != _wordWrap) {
         _wordWrap = value;
@@ -223,11 +232,12 @@ const TextField::Layout& TextField::layout() const {
         TextRun& run = out.runs.emplace_back(TextRun{r.end, textStyle(f)});
         if (f.font) {
             // The registry keeps every font for the life of the process.
-            if (FontPtr font = Font::byName(*f.font)) ink.font = font.get();
+            const Font::Face face = Font::select(*f.font, f.bold.value_or(false), f.italic.value_or(false), _face.get());
+            ink.font = face.font;
+            ink.bold = face.bold;
+            ink.italic = face.italic;
         }
         ink.size = f.size.value_or(12);
-        ink.bold = f.bold.value_or(false);
-        ink.italic = f.italic.value_or(false);
         ink.color = static_cast<std::uint32_t>(f.color.value_or(0)) & 0xFFFFFFu;
         run.style.hasFont = ink.font != nullptr;
         if (ink.font) run.style.metrics = ink.font->metrics(ink.size, ink.bold, ink.italic);
