@@ -348,10 +348,12 @@ void measureSlot(FT_GlyphSlot slot, const SizeRecord& r, int px, CachedGlyph& g)
     g.inkHeight = static_cast<int>(std::clamp<long long>(y1 - y0 + 2, 0, INT_MAX / 4));
 }
 
-/// Whether a glyph of w × h pixels is far larger than its size: drawn blank then.
+/// Whether a glyph of w × h pixels is far larger than its size, or would fill a quarter
+/// of the glyph budget on its own: drawn blank then.
 bool oversized(long long w, long long h, int px) {
     const long long side = static_cast<long long>(Font::kMaxAdvanceEm) * px;
-    return w > 0 && h > 0 && w * h > side * side;
+    const auto quarter = static_cast<long long>(state().glyphs.budget() / 4);
+    return w > 0 && h > 0 && (w * h > side * side || w * h > quarter);
 }
 
 void reportOversized(const Font& font) {

@@ -21,7 +21,8 @@ class GlyphMasks;
 ///
 /// Whatever the file claims, line metrics are held to kMaxLineEm em of the pixel size and
 /// advances to kMaxAdvanceEm em; a glyph whose bitmap would exceed (kMaxAdvanceEm × size)²
-/// pixels draws nothing, and the font is named once on stderr.
+/// pixels, or a quarter of the glyph budget in bytes, draws nothing, and the font is named
+/// once on stderr.
 class Font : public vantrel::Object {
     VANTREL_OBJECT("platform.text.Font")
 public:
