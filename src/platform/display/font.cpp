@@ -289,9 +289,12 @@ Font::Face Font::select(std::string_view name, bool bold, bool italic, const Fon
     }
     const Font* face = base;
     const bool wantBold = bold || base->isBold(), wantItalic = italic || base->isItalic();
+    // A face with a style not asked for (italic when only bold is) never stands in.
+    auto fits = [&](const Font& f) { return (wantBold || !f.isBold()) && (wantItalic || !f.isItalic()); };
     if (wantBold != base->isBold() || wantItalic != base->isItalic())
         for (const auto& [path, f] : s.byPath)
-            if (f->fontName == base->fontName && score(*f, wantBold, wantItalic) > score(*face, wantBold, wantItalic))
+            if (f->fontName == base->fontName && fits(*f) &&
+                score(*f, wantBold, wantItalic) > score(*face, wantBold, wantItalic))
                 face = f.get();
     return Face{face, wantBold && !face->isBold(), wantItalic && !face->isItalic()};
 }

@@ -27,6 +27,7 @@ using platform::TextField;
 using platform::TextFormat;
 
 constexpr const char* kPcf6x13 = "/usr/share/fonts/X11/misc/6x13.pcf.gz";
+constexpr const char* kDejaVuSansBoldOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
 constexpr const char* kTerminus = "/usr/share/fonts/opentype/terminus/terminus-normal.otb";
 
 FontPtr load(const std::string& path) {
@@ -98,6 +99,16 @@ TEST(TextFonts, AFieldKeepsItsFaceAndABoldFormatTakesTheRealBoldOnce) {
     EXPECT_GT(boldInk, bookInk * 5 / 4);
     EXPECT_EQ(inkOf(*fieldIn(book, "Keep your face", 30, true)), boldInk) << "bold asked: the real bold face";
     EXPECT_EQ(inkOf(*fieldIn(bold, "Keep your face", 30, true)), boldInk) << "a bold face is not emboldened again";
+    // A face with a style not asked for never stands in; one with both styles does
+    // when both are asked.
+    FontPtr boldOblique = load(kDejaVuSansBoldOblique);
+    ASSERT_TRUE(boldOblique);
+    EXPECT_EQ(inkOf(*fieldIn(book, "Keep your face", 30, true)), boldInk);
+    auto both = fieldIn(book, "Keep your face", 30, true);
+    TextFormat italic;
+    italic.italic = true;
+    both->setTextFormat(italic);
+    EXPECT_EQ(inkOf(*both), inkOf(*fieldIn(boldOblique, "Keep your face", 30)));
     // Without a face of its own, the family name gives the regular face, however the
     // faces were loaded.
     auto byFamily = std::make_shared<TextField>();
