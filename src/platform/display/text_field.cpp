@@ -62,6 +62,23 @@ struct TextField::Layout {
     void measureBlocks();
 };
 
+namespace {
+
+/// A box the placed glyph's ink stays within, known without rendering it.
+TextField::Layout::Box inkBox(const PlacedGlyph& p, const Ink& ink) {
+    const Font::Glyph g = ink.font->measure(p.codePoint, ink.size, ink.bold, ink.italic);
+    TextField::Layout::Box box;
+    box.add(p.x + g.left, p.baseline - g.top, p.x + g.left + g.width, p.baseline - g.top + g.height);
+    return box;
+}
+
+/// Whether the placed glyph has ink that reaches the w × h box: only those are rendered.
+bool reachesBox(const PlacedGlyph& p, const Ink& ink, double w, double h) {
+    return p.codePoint != U' ' && inkBox(p, ink).meets(w, h);
+}
+
+}  // namespace
+
 void TextField::Layout::measureBlocks() {
     const std::vector<PlacedGlyph>& glyphs = text.glyphs;
     blocks.assign((glyphs.size() + kGlyphBlock - 1) / kGlyphBlock, Box{});
@@ -75,10 +92,8 @@ void TextField::Layout::measureBlocks() {
             box.add(p.x, top, p.x + p.advance, top + style.metrics.underlineThickness);
         }
         if (p.codePoint == U' ') continue;
-        // The box the ink stays within, known without rendering: only what the box shows
-        // is ever rendered.
-        const Font::Glyph g = ink.font->measure(p.codePoint, ink.size, ink.bold, ink.italic);
-        box.add(p.x + g.left, p.baseline - g.top, p.x + g.left + g.width, p.baseline - g.top + g.height);
+        const Box glyphBox = inkBox(p, ink);
+        box.add(glyphBox.x0, glyphBox.y0, glyphBox.x1, glyphBox.y1);
     }
 }
 
@@ -320,7 +335,7 @@ void TextField::renderContent(RenderContext& ctx) const {
                             style.metrics.underlineThickness);
             cairo_fill(cr);
         }
-        if (p.codePoint == U' ') return;
+        if (!reachesBox(p, ink, _boxWidth, _boxHeight)) return;
         // Each glyph's coverage masks the colour straight from the font's cache.
         Font::Glyph g;
         if (cairo_surface_t* mask = GlyphMasks::mask(*ink.font, p.codePoint, ink.size, ink.bold, ink.italic, g))
@@ -350,7 +365,7 @@ void TextField::drawWholePixels(const RenderContext& ctx, const PixelTarget& t) 
             composite(nullptr, t.dx + std::min(p.x, p.x + w), t.dy + p.baseline + style.metrics.underlinePosition,
                       std::abs(w), style.metrics.underlineThickness);
         }
-        if (p.codePoint == U' ') return;
+        if (!reachesBox(p, ink, _boxWidth, _boxHeight)) return;
         Font::Glyph g;
         if (pixman_image_t* mask = GlyphMasks::image(*ink.font, p.codePoint, ink.size, ink.bold, ink.italic, g))
             composite(mask, t.dx + p.x + g.left, t.dy + p.baseline - g.top, g.width, g.height);

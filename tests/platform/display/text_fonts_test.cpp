@@ -220,4 +220,30 @@ TEST(TextFonts, TheGlyphCacheKeepsToItsBudgetInBytes) {
     Font::setGlyphCacheBudget(previous);
 }
 
+TEST(TextFonts, LayoutMeasuresEveryGlyphButRendersOnlyThoseTheBoxShows) {
+    FontPtr sans = load(test_support::kDejaVuSans);
+    ASSERT_TRUE(sans);
+    // Thirty Cyrillic letters no other test draws, at sizes no other test uses.
+    std::string line;
+    for (char32_t c = 0x410; c < 0x410 + 30; ++c) {
+        line += static_cast<char>(0xC0 | c >> 6);
+        line += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    auto grown = [&](int size, double width) {
+        auto f = std::make_shared<TextField>();
+        f->setFace(sans);
+        f->set_defaultTextFormat(TextFormat(sans->fontName, size, 0xFFFFFF));
+        f->set_width(width);
+        f->set_height(size * 2);
+        f->set_text(line);
+        const std::size_t before = Font::glyphCacheBytes();
+        EXPECT_GT(f->get_textWidth(), 20 * size) << "every glyph measured";
+        BitmapData b(static_cast<int>(width), size * 2, true, 0);
+        b.draw(*f);
+        return Font::glyphCacheBytes() - before;
+    };
+    const std::size_t all = grown(151, 60 * 151), few = grown(152, 2 * 152);
+    EXPECT_LT(few * 5, all) << "two or three of thirty glyphs reach the box";
+}
+
 }  // namespace
