@@ -29,6 +29,8 @@ using platform::TextFormat;
 constexpr const char* kPcf6x13 = "/usr/share/fonts/X11/misc/6x13.pcf.gz";
 constexpr const char* kDejaVuSansBoldOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
 constexpr const char* kTerminus = "/usr/share/fonts/opentype/terminus/terminus-normal.otb";
+constexpr const char* kColourEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+constexpr int kBoxW = 800, kBoxH = 400;
 
 FontPtr load(const std::string& path) {
     FontPtr f = Font::fromFile(path);
@@ -36,22 +38,22 @@ FontPtr load(const std::string& path) {
     return f;
 }
 
-/// A field of `text` in the font (its face, as a Text sets it), white, in a 600 × 200 box.
+/// A field of `text` in the font (its face, as a Text sets it), white, in a kBoxW × kBoxH box.
 std::shared_ptr<TextField> fieldIn(const FontPtr& font, const std::string& text, int size, bool bold = false) {
     auto f = std::make_shared<TextField>();
     f->setFace(font);
     TextFormat fmt(font->fontName, size, 0xFFFFFF);
     fmt.bold = bold;
     f->set_defaultTextFormat(fmt);
-    f->set_width(600);
-    f->set_height(200);
+    f->set_width(kBoxW);
+    f->set_height(kBoxH);
     f->set_text(text);
     return f;
 }
 
 /// The summed alpha of what the field draws.
 long inkOf(const TextField& f) {
-    BitmapData b(600, 200, true, 0);
+    BitmapData b(kBoxW, kBoxH, true, 0);
     b.draw(f);
     long n = 0;
     for (int y = 0; y < b.height(); ++y)
@@ -113,8 +115,8 @@ TEST(TextFonts, AFieldKeepsItsFaceAndABoldFormatTakesTheRealBoldOnce) {
     // faces were loaded.
     auto byFamily = std::make_shared<TextField>();
     byFamily->set_defaultTextFormat(TextFormat(book->fontName, 30, 0xFFFFFF));
-    byFamily->set_width(600);
-    byFamily->set_height(200);
+    byFamily->set_width(kBoxW);
+    byFamily->set_height(kBoxH);
     byFamily->set_text("Keep your face");
     EXPECT_EQ(inkOf(*byFamily), bookInk);
 }
@@ -125,20 +127,24 @@ TEST(TextFonts, BitmapFontsDrawAtEverySizeFromTheirNearestStrike) {
     struct Case {
         const char* path;
         int own, asked;
+        const char* text;
     };
-    for (const Case& c : {Case{kPcf6x13, 13, 26}, Case{kPcf6x13, 13, 39}, Case{kTerminus, 32, 64}}) {
+    // X11's PCF, Terminus' OTB, and a colour font's strike (drawn in the text's colour).
+    for (const Case& c : {Case{kPcf6x13, 13, 26, "Bitmap 42"}, Case{kPcf6x13, 13, 39, "Bitmap 42"},
+                          Case{kTerminus, 32, 64, "Bitmap 42"},
+                          Case{kColourEmoji, 109, 218, "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89"}}) {
         SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(c.asked));
         FontPtr font = load(c.path);
         ASSERT_TRUE(font);
-        auto own = fieldIn(font, "Bitmap 42", c.own);
-        auto scaled = fieldIn(font, "Bitmap 42", c.asked);
+        auto own = fieldIn(font, c.text, c.own);
+        auto scaled = fieldIn(font, c.text, c.asked);
         const double k = static_cast<double>(c.asked) / c.own;
         ASSERT_GT(own->get_textWidth(), 0);
         EXPECT_NEAR(scaled->get_textWidth(), own->get_textWidth() * k, k);
         EXPECT_NEAR(scaled->get_textHeight(), own->get_textHeight() * k, 2 * k);
         // Whole-number scales repeat the strike's pixels: k² times the ink, edges as sharp.
         EXPECT_EQ(inkOf(*scaled), static_cast<long>(inkOf(*own) * k * k));
-        BitmapData a(600, 200, true, 0), b(600, 200, true, 0);
+        BitmapData a(kBoxW, kBoxH, true, 0), b(kBoxW, kBoxH, true, 0);
         a.draw(*own);
         b.draw(*scaled);
         EXPECT_NEAR(ink::bounds(b).width(), ink::bounds(a).width() * k, k) << "it measures what it draws";
@@ -196,14 +202,14 @@ TEST(TextFonts, TheGlyphCacheKeepsToItsBudgetInBytes) {
     constexpr std::size_t kBudget = std::size_t{4} << 20;
     const std::size_t previous = Font::setGlyphCacheBudget(kBudget);
     auto first = fieldIn(sans, "ABCDEFGHIJKLM", 120);
-    BitmapData firstDraw(600, 200, true, 0);
+    BitmapData firstDraw(kBoxW, kBoxH, true, 0);
     firstDraw.draw(*first);
     const std::size_t heldBefore = mallinfo2().uordblks;
     std::size_t peak = 0;
     // Many sizes and characters: far more glyphs than the budget holds.
     for (int size = 60; size <= 300; size += 8) {
         auto f = fieldIn(sans, "NOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz", size);
-        BitmapData b(600, 200, true, 0);
+        BitmapData b(kBoxW, kBoxH, true, 0);
         b.draw(*f);
         peak = std::max(peak, Font::glyphCacheBytes());
     }
@@ -211,7 +217,7 @@ TEST(TextFonts, TheGlyphCacheKeepsToItsBudgetInBytes) {
     const std::size_t heldAfter = mallinfo2().uordblks;
     EXPECT_LT(heldAfter, heldBefore + kBudget + (std::size_t{1} << 20)) << "bytes held after the fields are gone";
     // Dropped glyphs draw again as they drew before.
-    BitmapData again(600, 200, true, 0);
+    BitmapData again(kBoxW, kBoxH, true, 0);
     again.draw(*first);
     int differ = 0;
     for (int y = 0; y < again.height(); ++y)
