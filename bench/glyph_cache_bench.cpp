@@ -12,24 +12,12 @@
 #include "platform/display/font.hpp"
 #include "platform/display/text_field.hpp"
 #include "platform/display/text_format.hpp"
+#include "platform/display/text_layout.hpp"
 
 namespace {
 
 constexpr const char* kCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-void appendUtf8(std::string& s, char32_t c) {
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | c >> 6);
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | c >> 12);
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 void glyphCachePages(benchmark::State& state) {
     const bool cjk = std::filesystem::exists(kCjk);
@@ -48,7 +36,7 @@ void glyphCachePages(benchmark::State& state) {
     platform::BitmapData page(width, height, true, 0);
     for (auto _ : state) {
         std::string text;
-        for (int k = 0; k < perPage; ++k, next = (next + 1) % count) appendUtf8(text, first + next);
+        for (int k = 0; k < perPage; ++k, next = (next + 1) % count) platform::appendUtf8(text, first + next);
         platform::TextField field;
         field.set_defaultTextFormat(platform::TextFormat(font->fontName, size, 0));
         field.set_width(width);

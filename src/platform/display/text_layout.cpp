@@ -33,6 +33,17 @@ char32_t decodeUtf8(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+void appendUtf8(std::string& s, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+        return;
+    }
+    const int extra = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    s += static_cast<char>(((0xFF00u >> (extra + 1)) & 0xFF) | (c >> (6 * extra)));
+    for (int k = extra - 1; k >= 0; --k) s += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
+}
+
 TextStyle textStyle(const TextFormat& f) {
     TextStyle s;
     s.underline = f.underline.value_or(false);

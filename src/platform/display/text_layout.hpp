@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,9 @@ constexpr int kTextGutter = 2;
 /// surrogates, code points past U+10FFFF, sequences cut short, stray bytes) is U+FFFD,
 /// one for each maximal ill-formed subsequence, as Unicode recommends.
 char32_t decodeUtf8(std::string_view s, std::size_t& i);
+/// Appends the code point in UTF-8; one that is no character (a surrogate, past
+/// U+10FFFF) is appended as U+FFFD.
+void appendUtf8(std::string& s, char32_t codePoint);
 
 enum class TextAlign { Left, Right, Center, Justify };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/display/font.hpp"
 #include "platform/display/text_field.hpp"
 #include "platform/display/text_format.hpp"
+#include "platform/display/text_layout.hpp"
 #include "support/damaged_font.hpp"
 #include "support/ink.hpp"
 #include "support/pixel_probe.hpp"
@@ -26,7 +28,6 @@ using platform::FontPtr;
 using platform::TextField;
 using platform::TextFormat;
 
-constexpr const char* kPcf6x13 = "/usr/share/fonts/X11/misc/6x13.pcf.gz";
 constexpr const char* kDejaVuSansBoldOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
 constexpr const char* kTerminus = "/usr/share/fonts/opentype/terminus/terminus-normal.otb";
 constexpr const char* kColourEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
@@ -123,17 +124,66 @@ TEST(TextFonts, AFieldKeepsItsFaceAndABoldFormatTakesTheRealBoldOnce) {
 
 // ---- bitmap fonts --------------------------------------------------------------------
 
+/// A BDF font of two letters with one 8-pixel strike, as a pixel artist might draw one.
+/// (X11's own bitmap fonts are left out on purpose: installed, they give SDL's message
+/// box a font, and a failed start then waits on a box nobody closes.)
+constexpr const char* kBlockyBdf = R"(STARTFONT 2.1
+FONT -test-blocky-medium-r-normal--8-80-75-75-c-60-iso10646-1
+SIZE 8 75 75
+FONTBOUNDINGBOX 6 8 0 -1
+STARTPROPERTIES 6
+FAMILY_NAME "Blocky"
+FONT_ASCENT 7
+FONT_DESCENT 1
+PIXEL_SIZE 8
+CHARSET_REGISTRY "ISO10646"
+CHARSET_ENCODING "1"
+ENDPROPERTIES
+CHARS 2
+STARTCHAR A
+ENCODING 65
+SWIDTH 750 0
+DWIDTH 6 0
+BBX 5 7 0 0
+BITMAP
+70
+88
+88
+F8
+88
+88
+88
+ENDCHAR
+STARTCHAR B
+ENCODING 66
+SWIDTH 750 0
+DWIDTH 6 0
+BBX 5 7 0 0
+BITMAP
+F0
+88
+88
+F0
+88
+88
+F0
+ENDCHAR
+ENDFONT
+)";
+
 TEST(TextFonts, BitmapFontsDrawAtEverySizeFromTheirNearestStrike) {
+    test_support::ScratchDir dir("bitmap-font");
+    const std::string bdf = (dir.path() / "blocky.bdf").string();
+    std::ofstream(bdf) << kBlockyBdf;
     struct Case {
-        const char* path;
+        std::string path;
         int own, asked;
         const char* text;
     };
-    // X11's PCF, Terminus' OTB, and a colour font's strike (drawn in the text's colour).
-    for (const Case& c : {Case{kPcf6x13, 13, 26, "Bitmap 42"}, Case{kPcf6x13, 13, 39, "Bitmap 42"},
-                          Case{kTerminus, 32, 64, "Bitmap 42"},
+    // A BDF, Terminus' OTB, and a colour font's strike (drawn in the text's colour).
+    for (const Case& c : {Case{bdf, 8, 16, "ABBA"}, Case{bdf, 8, 24, "ABBA"}, Case{kTerminus, 32, 64, "Bitmap 42"},
                           Case{kColourEmoji, 109, 218, "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89"}}) {
-        SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(c.asked));
+        SCOPED_TRACE(c.path + " at " + std::to_string(c.asked));
         FontPtr font = load(c.path);
         ASSERT_TRUE(font);
         auto own = fieldIn(font, c.text, c.own);
@@ -231,10 +281,7 @@ TEST(TextFonts, LayoutMeasuresEveryGlyphButRendersOnlyThoseTheBoxShows) {
     ASSERT_TRUE(sans);
     // Thirty Cyrillic letters no other test draws, at sizes no other test uses.
     std::string line;
-    for (char32_t c = 0x410; c < 0x410 + 30; ++c) {
-        line += static_cast<char>(0xC0 | c >> 6);
-        line += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    for (char32_t c = 0x410; c < 0x410 + 30; ++c) platform::appendUtf8(line, c);
     auto grown = [&](int size, double width) {
         auto f = std::make_shared<TextField>();
         f->setFace(sans);

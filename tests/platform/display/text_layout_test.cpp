@@ -164,6 +164,17 @@ TEST(TextLayout, MalformedUtf8IsOneReplacementPerMaximalBadSequence) {
         for (std::size_t i = 0; i < c.bytes.size();) got += platform::decodeUtf8(c.bytes, i);
         EXPECT_EQ(got, c.chars);
     }
+    // Written back, each character comes out as it went in; no character is U+FFFD.
+    for (const char32_t c : {U'a', U'è', U'\u0800', U'\uFFFF', U'\U0001F600', U'\U0010FFFF'}) {
+        std::string bytes;
+        platform::appendUtf8(bytes, c);
+        std::size_t i = 0;
+        EXPECT_EQ(platform::decodeUtf8(bytes, i), c);
+        EXPECT_EQ(i, bytes.size());
+    }
+    std::string surrogate;
+    platform::appendUtf8(surrogate, 0xD800);
+    EXPECT_EQ(surrogate, "\xEF\xBF\xBD");
     TextLayout l = lay("a\xC0\x8A" "b", 100, false);
     EXPECT_EQ(l.lines, 1) << "an overlong line feed breaks no line";
     EXPECT_EQ(l.glyphs.size(), 4u);
