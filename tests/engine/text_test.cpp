@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,7 +14,11 @@
 #include "engine/graphics/style_type.hpp"
 #include "engine/graphics/text.hpp"
 #include "engine/zod.hpp"
+#include "platform/assets.hpp"
+#include "platform/display/font.hpp"
+#include "support/damaged_font.hpp"
 #include "support/ink.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -299,6 +304,40 @@ TEST_F(TextTest, HardwareGrowthReleasesTheOldRegionExactlyOnce) {
     EXPECT_EQ(first->_refCount, 0);
     EXPECT_EQ(second->_refCount, 0);
     EXPECT_EQ(std::count(AtlasData::_atlases.begin(), AtlasData::_atlases.end(), second.get()), 0);
+}
+
+TEST_F(TextTest, ATextKeepsTheFaceOfItsFileWhenAnotherFaceOfTheFamilyLoads) {
+    TextOptions o = story(30);
+    Text t("Keep your face", 0, 0, 0, 0, &o);
+    const int before = inkOf(t, 0xFFFFFF);
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(platform::Font::fromFile(test_support::kDejaVuSansBold));
+    t.set_text("Keep your face!");
+    t.set_text("Keep your face");
+    EXPECT_EQ(inkOf(t, 0xFFFFFF), before);
+    Text later("Keep your face", 0, 0, 0, 0, &o);
+    EXPECT_EQ(inkOf(later, 0xFFFFFF), before);
+    EXPECT_EQ(t.set_font(kStoryFont), "DejaVu Sans") << "the property reads the family name";
+    EXPECT_EQ(inkOf(t, 0xFFFFFF), before);
+}
+
+TEST_F(TextTest, ADamagedFontsTextStaysTheSizeOfItsText) {
+    test_support::ScratchDir dir("damaged-text");
+    ASSERT_TRUE(test_support::writeDamagedFont(dir.path() / "damaged.ttf", test_support::FontDamage::Metrics));
+    {
+        std::ofstream manifest(dir.path() / "manifest");
+        manifest << "font font/damaged.ttf damaged.ttf\n";
+    }
+    platform::Assets::setRoot(dir.path().string());
+    TextOptions o;
+    o.font = "font/damaged.ttf";
+    o.size = 40;
+    Text t("fifteen letters", 0, 0, 0, 0, &o);
+    platform::Assets::setRoot(VANTREL_BIN_DIR);
+    EXPECT_EQ(t._format.font, "Damaged Fnt");
+    EXPECT_GT(inkOf(t, 0xFFFFFF), 0);
+    EXPECT_LE(t.get_width(), 15 * platform::Font::kMaxAdvanceEm * 40 + 4);
+    EXPECT_LE(t.get_height(), 2 * platform::Font::kMaxLineEm * 40 + 4);
 }
 
 }  // namespace

@@ -93,10 +93,13 @@ Text::Built Text::build(const std::string& text, std::int32_t width, std::int32_
     b.text = text;
     b.color = *o.color;
     b.resizable = *o.resizable;
-    b.format = platform::TextFormat(fontName(loadFont(*o.font)), *o.size, 0xFFFFFF);
+    const platform::FontPtr font = loadFont(*o.font);
+    b.format = platform::TextFormat(fontName(font), *o.size, 0xFFFFFF);
     b.format.align = *o.align;
     b.format.leading = *o.leading;
     b.field = std::make_shared<platform::TextField>();
+    // The face of this file, whatever other faces of its family load later.
+    b.field->setFace(font);
     b.field->set_wordWrap(*o.wordWrap);
     b.field->set_defaultTextFormat(b.format);
     b.field->set_text(text);
@@ -184,8 +187,10 @@ std::int32_t Text::set_size(std::int32_t value) {
 
 std::optional<std::string> Text::set_font(const std::string& value) {
     if (_font == value) return _font;
-    _font = fontName(loadFont(value));
+    const platform::FontPtr font = loadFont(value);
+    _font = fontName(font);
     _format.font = _font;
+    _field->setFace(font);
     updateTextBuffer();
     return _font;
 }

@@ -20,9 +20,11 @@ namespace vantrel::graphics {
 /// HARDWARE mode, the atlas region, releasing the old one). Tagged text (richText) shows
 /// each span between a pair of tags in the style registered for the tag's name.
 ///
-/// A font asset that cannot be loaded falls back to the engine's default font; when that
-/// cannot be loaded either, the text draws nothing (its bitmap is 4 × 4). Negative
-/// width or height arguments count as 0 (measured).
+/// The text draws in the face of the font file it was made with (or last given by
+/// set_font), whatever other faces of the family load later; `font` reads the family
+/// name. A font asset that cannot be loaded falls back to the engine's default font;
+/// when that cannot be loaded either, the text draws nothing (its bitmap is 4 × 4).
+/// Negative width or height arguments count as 0 (measured).
 class Text : public Image {
     VANTREL_OBJECT("com.vantrel.graphics.Text")
 public:

@@ -2,29 +2,15 @@
 
 #include <string>
 
+#include "platform/display/text_layout.hpp"
+
 namespace vantrel::utils {
 namespace {
 
 // One code point in UTF-8; codes that are no character become U+FFFD.
 std::string utf8(std::int32_t code) {
-    if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-    const auto c = static_cast<std::uint32_t>(code);
     std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    platform::appendUtf8(s, code < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(code));
     return s;
 }
 

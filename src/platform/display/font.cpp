@@ -4,17 +4,22 @@
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_SIZES_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/assets.hpp"
+#include "platform/internal/glyph_cache.hpp"
 #include "platform/internal/glyph_masks.hpp"
 #include "platform/internal/raster_cache.hpp"
 #include "platform/internal/regular_file.hpp"
@@ -39,40 +44,32 @@ unsigned long readFont(FT_Stream stream, unsigned long offset, unsigned char* bu
     return file.readAt(offset, buffer, n) ? n : 0;
 }
 
-struct CachedGlyph {
-    int advance = 0, left = 0, top = 0, width = 0, height = 0, stride = 0;
-    std::vector<std::uint8_t> coverage;
-    /// The coverage as a cairo mask and a pixman image, made at the first draw (declared
-    /// after the pixels they read, so they go first).
-    CairoSurfacePtr mask;
-    PixmanImagePtr image;
-
-    Font::Glyph view() {
-        return Font::Glyph{advance, left, top, width, height, stride, coverage.empty() ? nullptr : coverage.data()};
-    }
-};
-
-/// One face at one pixel size and synthetic style.
-struct SizeCache {
+/// One face at one pixel size and synthetic style: FreeType's size object and the line
+/// metrics. A bitmap-only face draws from the strike nearest the size, scaled by `scale`.
+struct SizeRecord {
     FT_Size size = nullptr;
     Font::Metrics metrics;
-    std::unordered_map<char32_t, CachedGlyph> glyphs;
-    ~SizeCache() {
+    double scale = 1;
+    std::uint64_t lastUse = 0;
+    ~SizeRecord() {
         if (size) FT_Done_Size(size);
     }
 };
 
 using SizeKey = std::tuple<const Font*, int, bool, bool>;
 
-/// Bounds the memory of the glyph caches: past this many sizes every cache is dropped.
-constexpr std::size_t kMaxSizeCaches = 48;
+/// Size records kept at most; past it the least recently used one goes. Glyphs are kept
+/// apart from them (GlyphCache), so a dropped size redraws nothing.
+constexpr std::size_t kMaxSizeRecords = 64;
 
 struct State {
     FT_Library library = nullptr;
     bool libraryFailed = false;
     std::map<std::string, FontPtr> byPath;
     std::map<std::string, FontPtr, std::less<>> byName;
-    std::map<SizeKey, std::unique_ptr<SizeCache>> sizes;
+    std::map<SizeKey, std::unique_ptr<SizeRecord>> sizes;
+    std::uint64_t uses = 0;
+    GlyphCache glyphs;
 };
 
 /// Lives for the whole process: fonts handed out may outlive any static destructor.
@@ -95,46 +92,120 @@ int clampSize(int px) { return std::min(px, Font::kMaxPixelSize); }
 /// Whole pixels of a 26.6 value, rounded away from the baseline.
 int ceil26(FT_Pos v) { return static_cast<int>((v + 63) >> 6); }
 
-SizeCache* sizeCache(const Font& font, FT_Face face, int px, bool bold, bool italic) {
+/// Whole pixels of a 26.6 value at a bitmap strike's scale, rounded away from the baseline.
+int scaledCeil(FT_Pos v, double scale) { return static_cast<int>(std::ceil(static_cast<double>(v) * scale / 64)); }
+
+/// A font's claim held to `em` em of the pixel size.
+int bounded(long long v, int em, int px) {
+    const long long limit = static_cast<long long>(em) * px;
+    return static_cast<int>(std::clamp(v, -limit, limit));
+}
+
+/// The strike of a bitmap-only face nearest the pixel size (a larger one on a tie).
+int nearestStrike(FT_Face face, int px) {
+    int best = 0;
+    long long bestGap = LLONG_MAX;
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+        const FT_Bitmap_Size& b = face->available_sizes[i];
+        const long long strike = b.y_ppem > 0 ? (b.y_ppem + 32) >> 6 : b.height;
+        const long long gap = std::llabs(strike - px) * 2 - (strike > px);
+        if (gap < bestGap) bestGap = gap, best = i;
+    }
+    return best;
+}
+
+/// Sets up a size object at `px`: the pixel size itself, or a bitmap face's nearest strike
+/// and the scale from it. False when the face has neither.
+bool setSize(FT_Face face, int px, SizeRecord& r) {
+    if (FT_IS_SCALABLE(face) || face->num_fixed_sizes <= 0)
+        return FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(px)) == 0;
+    if (FT_Select_Size(face, nearestStrike(face, px)) != 0) return false;
+    const int strike = ceil26(face->size->metrics.y_ppem << 6);
+    r.scale = strike > 0 ? static_cast<double>(px) / strike : 1;
+    return true;
+}
+
+SizeRecord* sizeRecord(const Font& font, FT_Face face, int px, bool bold, bool italic) {
     if (px < 1 || !face) return nullptr;
     px = clampSize(px);
     State& s = state();
     SizeKey key{&font, px, bold, italic};
     auto it = s.sizes.find(key);
-    if (it != s.sizes.end()) return it->second.get();
-    if (s.sizes.size() >= kMaxSizeCaches) s.sizes.clear();
-    auto cache = std::make_unique<SizeCache>();
-    if (FT_New_Size(face, &cache->size) != 0) return nullptr;
-    FT_Activate_Size(cache->size);
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(px)) != 0) return nullptr;
-    const FT_Size_Metrics& m = face->size->metrics;
-    cache->metrics.ascent = ceil26(m.ascender);
-    cache->metrics.descent = ceil26(-m.descender);
-    if (FT_IS_SCALABLE(face)) {
-        cache->metrics.underlinePosition = ceil26(-FT_MulFix(face->underline_position, m.y_scale));
-        cache->metrics.underlineThickness = std::max(1, static_cast<int>(
-                                                            (FT_MulFix(face->underline_thickness, m.y_scale) + 32) >> 6));
-    } else {
-        cache->metrics.underlinePosition = std::max(1, cache->metrics.descent / 2);
-        cache->metrics.underlineThickness = 1;
+    if (it != s.sizes.end()) {
+        it->second->lastUse = ++s.uses;
+        return it->second.get();
     }
-    return s.sizes.emplace(key, std::move(cache)).first->second.get();
+    if (s.sizes.size() >= kMaxSizeRecords)
+        s.sizes.erase(std::min_element(s.sizes.begin(), s.sizes.end(), [](const auto& a, const auto& b) {
+            return a.second->lastUse < b.second->lastUse;
+        }));
+    auto record = std::make_unique<SizeRecord>();
+    if (FT_New_Size(face, &record->size) != 0) return nullptr;
+    FT_Activate_Size(record->size);
+    if (!setSize(face, px, *record)) return nullptr;
+    const FT_Size_Metrics& m = face->size->metrics;
+    Font::Metrics& out = record->metrics;
+    if (FT_IS_SCALABLE(face)) {
+        out.ascent = ceil26(m.ascender);
+        out.descent = ceil26(-m.descender);
+        out.underlinePosition = ceil26(-FT_MulFix(face->underline_position, m.y_scale));
+        out.underlineThickness = std::max(1, static_cast<int>((FT_MulFix(face->underline_thickness, m.y_scale) + 32) >> 6));
+    } else {
+        out.ascent = scaledCeil(m.ascender, record->scale);
+        out.descent = scaledCeil(-m.descender, record->scale);
+        out.underlinePosition = std::max(1, out.descent / 2);
+        out.underlineThickness = std::max(1, static_cast<int>(std::lround(record->scale)));
+    }
+    out.ascent = bounded(out.ascent, Font::kMaxLineEm, px);
+    out.descent = bounded(out.descent, Font::kMaxLineEm, px);
+    out.underlinePosition = bounded(out.underlinePosition, Font::kMaxLineEm, px);
+    out.underlineThickness = std::clamp(out.underlineThickness, 1, px);
+    record->lastUse = ++s.uses;
+    return s.sizes.emplace(key, std::move(record)).first->second.get();
 }
 
-void copyBitmap(const FT_Bitmap& bm, CachedGlyph& g) {
-    g.width = static_cast<int>(bm.width);
-    g.height = static_cast<int>(bm.rows);
-    g.stride = (g.width + 3) & ~3;
-    g.coverage.assign(static_cast<std::size_t>(g.stride) * g.height, 0);
+/// The bitmap as 8-bit coverage into `out` (rows of `stride` bytes); a colour bitmap
+/// gives its alpha, so that it draws in the text's colour.
+void copyBitmap(const FT_Bitmap& bm, int stride, std::vector<std::uint8_t>& out) {
+    const int width = static_cast<int>(bm.width), height = static_cast<int>(bm.rows);
+    out.assign(static_cast<std::size_t>(stride) * height, 0);
     const int pitch = std::abs(bm.pitch);
-    for (int y = 0; y < g.height; ++y) {
-        const unsigned char* row = bm.buffer + (bm.pitch >= 0 ? y : g.height - 1 - y) * pitch;
-        std::uint8_t* out = g.coverage.data() + static_cast<std::size_t>(y) * g.stride;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = bm.buffer + (bm.pitch >= 0 ? y : height - 1 - y) * pitch;
+        std::uint8_t* o = out.data() + static_cast<std::size_t>(y) * stride;
         if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
             const int levels = std::max(1, static_cast<int>(bm.num_grays) - 1);
-            for (int x = 0; x < g.width; ++x) out[x] = static_cast<std::uint8_t>(row[x] * 255 / levels);
+            for (int x = 0; x < width; ++x) o[x] = static_cast<std::uint8_t>(row[x] * 255 / levels);
         } else if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
-            for (int x = 0; x < g.width; ++x) out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            for (int x = 0; x < width; ++x) o[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        } else if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) {
+            for (int x = 0; x < width; ++x) o[x] = row[4 * x + 3];
+        }
+    }
+}
+
+int strideOf(int width) { return (width + 3) & ~3; }
+
+/// Coverage of `sw` × `sh` scaled to `dw` × `dh` by area: each target pixel takes the
+/// mean of the source it covers, so a whole-number scale repeats pixels exactly.
+void scaleCoverage(const std::vector<std::uint8_t>& src, int sw, int sh, int sstride, int dw, int dh,
+                   std::vector<std::uint8_t>& out) {
+    const int dstride = strideOf(dw);
+    out.assign(static_cast<std::size_t>(dstride) * dh, 0);
+    const double fx = static_cast<double>(sw) / dw, fy = static_cast<double>(sh) / dh;
+    for (int y = 0; y < dh; ++y) {
+        const double y0 = y * fy, y1 = (y + 1) * fy;
+        for (int x = 0; x < dw; ++x) {
+            const double x0 = x * fx, x1 = (x + 1) * fx;
+            double sum = 0;
+            for (int sy = static_cast<int>(y0); sy < sh && sy < y1; ++sy) {
+                const double wy = std::min<double>(y1, sy + 1) - std::max<double>(y0, sy);
+                for (int sx = static_cast<int>(x0); sx < sw && sx < x1; ++sx) {
+                    const double wx = std::min<double>(x1, sx + 1) - std::max<double>(x0, sx);
+                    sum += wx * wy * src[static_cast<std::size_t>(sy) * sstride + sx];
+                }
+            }
+            out[static_cast<std::size_t>(y) * dstride + x] = static_cast<std::uint8_t>(std::lround(sum / (fx * fy)));
         }
     }
 }
@@ -200,42 +271,168 @@ FontPtr Font::byName(std::string_view name) {
     return font;
 }
 
+bool Font::isBold() const { return _impl->face && (_impl->face->style_flags & FT_STYLE_FLAG_BOLD); }
+bool Font::isItalic() const { return _impl->face && (_impl->face->style_flags & FT_STYLE_FLAG_ITALIC); }
+
+Font::Face Font::select(std::string_view name, bool bold, bool italic, const Font* own) {
+    const Font* base = own && own->fontName == name ? own : nullptr;
+    State& s = state();
+    // The family's faces: among them, the one nearest the style asked.
+    auto score = [&](const Font& f, bool b, bool i) { return (f.isBold() == b) * 2 + (f.isItalic() == i); };
+    if (!base) {
+        const FontPtr named = byName(name);
+        if (!named) return Face{};
+        base = named.get();
+        if (base->fontName == name)
+            for (const auto& [path, f] : s.byPath)
+                if (f->fontName == name && score(*f, false, false) > score(*base, false, false)) base = f.get();
+    }
+    const Font* face = base;
+    const bool wantBold = bold || base->isBold(), wantItalic = italic || base->isItalic();
+    // A face with a style not asked for (italic when only bold is) never stands in.
+    auto fits = [&](const Font& f) { return (wantBold || !f.isBold()) && (wantItalic || !f.isItalic()); };
+    if (wantBold != base->isBold() || wantItalic != base->isItalic())
+        for (const auto& [path, f] : s.byPath)
+            if (f->fontName == base->fontName && fits(*f) &&
+                score(*f, wantBold, wantItalic) > score(*face, wantBold, wantItalic))
+                face = f.get();
+    return Face{face, wantBold && !face->isBold(), wantItalic && !face->isItalic()};
+}
+
+std::size_t Font::glyphCacheBytes() { return state().glyphs.bytes(); }
+
+std::size_t Font::setGlyphCacheBudget(std::size_t bytes) {
+    GlyphCache& cache = state().glyphs;
+    const std::size_t previous = cache.budget();
+    cache.setBudget(bytes);
+    return previous;
+}
+
 Font::Metrics Font::metrics(int pixelSize, bool bold, bool italic) const {
-    SizeCache* c = sizeCache(*this, _impl->face, pixelSize, bold, italic);
-    return c ? c->metrics : Metrics{};
+    SizeRecord* r = sizeRecord(*this, _impl->face, pixelSize, bold, italic);
+    return r ? r->metrics : Metrics{};
 }
 
 namespace {
 
-/// The cached glyph, rendered on first use; null without a size cache.
-CachedGlyph* cachedGlyph(const Font& font, FT_Face face, char32_t codePoint, int pixelSize, bool bold, bool italic) {
-    SizeCache* c = sizeCache(font, face, pixelSize, bold, italic);
-    if (!c) return nullptr;
-    auto it = c->glyphs.find(codePoint);
-    if (it == c->glyphs.end()) {
-        CachedGlyph g;
-        FT_Activate_Size(c->size);
-        FT_UInt index = FT_Get_Char_Index(face, codePoint);
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) == 0) {
-            FT_GlyphSlot slot = face->glyph;
-            if (italic) FT_GlyphSlot_Oblique(slot);
-            if (bold) FT_GlyphSlot_Embolden(slot);
-            g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
-                g.left = slot->bitmap_left;
-                g.top = slot->bitmap_top;
-                copyBitmap(slot->bitmap, g);
-            }
-        }
-        it = c->glyphs.emplace(codePoint, std::move(g)).first;
+/// Loads the glyph into the face's slot at the record's size, styled. Outlines are
+/// hinted lightly; a bitmap face gives its strike's bitmap, in colour where it has one.
+bool loadGlyph(FT_Face face, const SizeRecord& r, char32_t codePoint, bool bold, bool italic) {
+    FT_Activate_Size(r.size);
+    const FT_Int32 flags = FT_IS_SCALABLE(face) ? FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT : FT_LOAD_DEFAULT | FT_LOAD_COLOR;
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, codePoint), flags) != 0) return false;
+    FT_GlyphSlot slot = face->glyph;
+    if (italic) FT_GlyphSlot_Oblique(slot);
+    if (bold) FT_GlyphSlot_Embolden(slot);
+    return true;
+}
+
+/// The advance and ink box of the loaded glyph, at the record's scale and within bounds.
+void measureSlot(FT_GlyphSlot slot, const SizeRecord& r, int px, CachedGlyph& g) {
+    const double k = r.scale;
+    g.advance = bounded(k == 1 ? (slot->advance.x + 32) >> 6 : std::llround(static_cast<double>(slot->advance.x) * k / 64),
+                        Font::kMaxAdvanceEm, px);
+    g.advance = std::max(0, g.advance);
+    long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        x0 = box.xMin >> 6, x1 = (box.xMax + 63) >> 6, y0 = box.yMin >> 6, y1 = (box.yMax + 63) >> 6;
+    } else if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
+        x0 = std::llround(std::floor(slot->bitmap_left * k));
+        y1 = std::llround(std::ceil(slot->bitmap_top * k));
+        x1 = x0 + std::llround(std::ceil(slot->bitmap.width * k));
+        y0 = y1 - std::llround(std::ceil(slot->bitmap.rows * k));
     }
-    return &it->second;
+    // A pixel of room each side, for rounding.
+    g.inkLeft = static_cast<int>(std::clamp<long long>(x0 - 1, INT_MIN / 4, INT_MAX / 4));
+    g.inkTop = static_cast<int>(std::clamp<long long>(y1 + 1, INT_MIN / 4, INT_MAX / 4));
+    g.inkWidth = static_cast<int>(std::clamp<long long>(x1 - x0 + 2, 0, INT_MAX / 4));
+    g.inkHeight = static_cast<int>(std::clamp<long long>(y1 - y0 + 2, 0, INT_MAX / 4));
+}
+
+/// Whether a glyph of w × h pixels is far larger than its size, or would fill a quarter
+/// of the glyph budget on its own: drawn blank then.
+bool oversized(long long w, long long h, int px) {
+    const long long side = static_cast<long long>(Font::kMaxAdvanceEm) * px;
+    const auto quarter = static_cast<long long>(state().glyphs.budget() / 4);
+    return w > 0 && h > 0 && (w * h > side * side || w * h > quarter);
+}
+
+void reportOversized(const Font& font) {
+    static std::set<const Font*> told;
+    if (told.insert(&font).second)
+        std::fprintf(stderr, "vantrel: a glyph of the font %s (%s) is far larger than its size: drawn blank\n",
+                     font.fontName.c_str(), font.path().c_str());
+}
+
+/// Renders the loaded glyph into g (left blank when it is oversized).
+void renderSlot(const Font& font, FT_GlyphSlot slot, const SizeRecord& r, int px, CachedGlyph& g) {
+    g.rendered = true;
+    if (oversized(g.inkWidth - 2, g.inkHeight - 2, px)) {
+        reportOversized(font);
+        return;
+    }
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+    const FT_Bitmap& bm = slot->bitmap;
+    const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+    if (r.scale == 1) {
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
+        g.width = w;
+        g.height = h;
+        g.stride = strideOf(w);
+        copyBitmap(bm, g.stride, g.coverage);
+        return;
+    }
+    if (w <= 0 || h <= 0) return;
+    std::vector<std::uint8_t> strike;
+    copyBitmap(bm, strideOf(w), strike);
+    g.left = static_cast<int>(std::floor(slot->bitmap_left * r.scale));
+    g.top = static_cast<int>(std::ceil(slot->bitmap_top * r.scale));
+    g.width = std::max(1, static_cast<int>(std::lround(w * r.scale)));
+    g.height = std::max(1, static_cast<int>(std::lround(h * r.scale)));
+    g.stride = strideOf(g.width);
+    scaleCoverage(strike, w, h, strideOf(w), g.width, g.height, g.coverage);
+}
+
+/// The cached glyph, measured on first use and rendered when `render` asks it first;
+/// null without a size record.
+CachedGlyph* cachedGlyph(const Font& font, FT_Face face, char32_t codePoint, int pixelSize, bool bold, bool italic,
+                         bool render) {
+    if (pixelSize < 1 || !face) return nullptr;
+    const int px = clampSize(pixelSize);
+    GlyphCache& cache = state().glyphs;
+    const GlyphKey key{&font, px, bold, italic, codePoint};
+    CachedGlyph* g = cache.find(key);
+    if (g && (g->rendered || !render)) return g;
+    SizeRecord* r = sizeRecord(font, face, px, bold, italic);
+    if (!r) return nullptr;
+    if (!g) {
+        CachedGlyph fresh;
+        if (loadGlyph(face, *r, codePoint, bold, italic)) measureSlot(face->glyph, *r, px, fresh);
+        g = &cache.insert(key, std::move(fresh));
+        if (!render) return g;
+    } else if (!loadGlyph(face, *r, codePoint, bold, italic)) {
+        g->rendered = true;
+        return g;
+    }
+    const std::size_t before = g->bytes();
+    renderSlot(font, face->glyph, *r, px, *g);
+    cache.grew(*g, before);
+    cache.fit();
+    return g;
 }
 
 }  // namespace
 
+Font::Glyph Font::measure(char32_t codePoint, int pixelSize, bool bold, bool italic) const {
+    const CachedGlyph* g = cachedGlyph(*this, _impl->face, codePoint, pixelSize, bold, italic, false);
+    return g ? Glyph{g->advance, g->inkLeft, g->inkTop, g->inkWidth, g->inkHeight, 0, nullptr} : Glyph{};
+}
+
 Font::Glyph Font::glyph(char32_t codePoint, int pixelSize, bool bold, bool italic) const {
-    CachedGlyph* g = cachedGlyph(*this, _impl->face, codePoint, pixelSize, bold, italic);
+    const CachedGlyph* g = cachedGlyph(*this, _impl->face, codePoint, pixelSize, bold, italic, true);
     return g ? g->view() : Glyph{};
 }
 
@@ -245,10 +442,16 @@ namespace {
 template <class Made, class Make>
 auto keptView(const Font& font, FT_Face face, char32_t codePoint, int pixelSize, bool bold, bool italic,
               Font::Glyph& out, Made CachedGlyph::*kept, Make&& make) -> decltype(make(out)) {
-    CachedGlyph* g = cachedGlyph(font, face, codePoint, pixelSize, bold, italic);
+    CachedGlyph* g = cachedGlyph(font, face, codePoint, pixelSize, bold, italic, true);
     out = g ? g->view() : Font::Glyph{};
     if (!out.coverage) return nullptr;
-    if (!(g->*kept)) (g->*kept).reset(make(out));
+    if (!(g->*kept)) {
+        const std::size_t before = g->bytes();
+        (g->*kept).reset(make(out));
+        GlyphCache& cache = state().glyphs;
+        cache.grew(*g, before);
+        cache.fit();
+    }
     return (g->*kept).get();
 }
 

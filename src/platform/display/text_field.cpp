@@ -27,7 +27,7 @@ public:
     explicit FontMeasure(const std::vector<Ink>& inks) : _inks(inks) {}
     int advance(std::size_t run, char32_t cp) const override {
         const Ink& k = _inks[run];
-        return k.font->glyph(cp, k.size, k.bold, k.italic).advance;
+        return k.font->measure(cp, k.size, k.bold, k.italic).advance;
     }
 
 private:
@@ -62,6 +62,23 @@ struct TextField::Layout {
     void measureBlocks();
 };
 
+namespace {
+
+/// A box the placed glyph's ink stays within, known without rendering it.
+TextField::Layout::Box inkBox(const PlacedGlyph& p, const Ink& ink) {
+    const Font::Glyph g = ink.font->measure(p.codePoint, ink.size, ink.bold, ink.italic);
+    TextField::Layout::Box box;
+    box.add(p.x + g.left, p.baseline - g.top, p.x + g.left + g.width, p.baseline - g.top + g.height);
+    return box;
+}
+
+/// Whether the placed glyph has ink that reaches the w × h box: only those are rendered.
+bool reachesBox(const PlacedGlyph& p, const Ink& ink, double w, double h) {
+    return p.codePoint != U' ' && inkBox(p, ink).meets(w, h);
+}
+
+}  // namespace
+
 void TextField::Layout::measureBlocks() {
     const std::vector<PlacedGlyph>& glyphs = text.glyphs;
     blocks.assign((glyphs.size() + kGlyphBlock - 1) / kGlyphBlock, Box{});
@@ -75,8 +92,8 @@ void TextField::Layout::measureBlocks() {
             box.add(p.x, top, p.x + p.advance, top + style.metrics.underlineThickness);
         }
         if (p.codePoint == U' ') continue;
-        const Font::Glyph g = ink.font->glyph(p.codePoint, ink.size, ink.bold, ink.italic);
-        if (g.coverage) box.add(p.x + g.left, p.baseline - g.top, p.x + g.left + g.width, p.baseline - g.top + g.height);
+        const Box glyphBox = inkBox(p, ink);
+        box.add(glyphBox.x0, glyphBox.y0, glyphBox.x1, glyphBox.y1);
     }
 }
 
@@ -174,6 +191,13 @@ TextFormat TextField::getTextFormat(int beginIndex, int endIndex) const {
     return first ? out : _defaultFormat;
 }
 
+void TextField::setFace(std::shared_ptr<const Font> face) {
+    if (face != _face) {
+        _face = std::move(face);
+        changed();
+    }
+}
+
 bool TextField::set_wordWrap(bool value) {
     if (value != _wordWrap) {
         _wordWrap = value;
@@ -223,11 +247,12 @@ const TextField::Layout& TextField::layout() const {
         TextRun& run = out.runs.emplace_back(TextRun{r.end, textStyle(f)});
         if (f.font) {
             // The registry keeps every font for the life of the process.
-            if (FontPtr font = Font::byName(*f.font)) ink.font = font.get();
+            const Font::Face face = Font::select(*f.font, f.bold.value_or(false), f.italic.value_or(false), _face.get());
+            ink.font = face.font;
+            ink.bold = face.bold;
+            ink.italic = face.italic;
         }
         ink.size = f.size.value_or(12);
-        ink.bold = f.bold.value_or(false);
-        ink.italic = f.italic.value_or(false);
         ink.color = static_cast<std::uint32_t>(f.color.value_or(0)) & 0xFFFFFFu;
         run.style.hasFont = ink.font != nullptr;
         if (ink.font) run.style.metrics = ink.font->metrics(ink.size, ink.bold, ink.italic);
@@ -310,7 +335,7 @@ void TextField::renderContent(RenderContext& ctx) const {
                             style.metrics.underlineThickness);
             cairo_fill(cr);
         }
-        if (p.codePoint == U' ') return;
+        if (!reachesBox(p, ink, _boxWidth, _boxHeight)) return;
         // Each glyph's coverage masks the colour straight from the font's cache.
         Font::Glyph g;
         if (cairo_surface_t* mask = GlyphMasks::mask(*ink.font, p.codePoint, ink.size, ink.bold, ink.italic, g))
@@ -340,7 +365,7 @@ void TextField::drawWholePixels(const RenderContext& ctx, const PixelTarget& t) 
             composite(nullptr, t.dx + std::min(p.x, p.x + w), t.dy + p.baseline + style.metrics.underlinePosition,
                       std::abs(w), style.metrics.underlineThickness);
         }
-        if (p.codePoint == U' ') return;
+        if (!reachesBox(p, ink, _boxWidth, _boxHeight)) return;
         Font::Glyph g;
         if (pixman_image_t* mask = GlyphMasks::image(*ink.font, p.codePoint, ink.size, ink.bold, ink.italic, g))
             composite(mask, t.dx + p.x + g.left, t.dy + p.baseline - g.top, g.width, g.height);

@@ -9,6 +9,7 @@
 
 namespace platform {
 
+class Font;
 struct PixelTarget;
 
 /// A box of formatted text. The text is UTF-8 and every index is a byte offset into it.
@@ -16,7 +17,9 @@ struct PixelTarget;
 /// line fits the box width less the 2-pixel gutter on each side (a word wider than that
 /// is broken between characters). Glyphs are anti-aliased, start at (2, 2) and are
 /// clipped to the box. Formats name their font by family name (Font); characters whose
-/// font is unset or not loaded draw nothing and measure 0.
+/// font is unset or not loaded draw nothing and measure 0. Every printable character
+/// other than a space draws at the pen, whatever its advance (a combining mark lands on
+/// the character before it); there is no kerning, shaping or right-to-left ordering.
 ///
 /// Measures are whole pixels: advances are rounded per glyph, line height is the largest
 /// ascent plus the largest descent on the line, `leading` is added between lines (not
@@ -48,6 +51,10 @@ public:
     /// The fields that every byte of [beginIndex, endIndex) shares (same index rules);
     /// the others are unset.
     TextFormat getTextFormat(int beginIndex = -1, int endIndex = -1) const;
+
+    /// The face that runs naming its family draw in, whatever other faces of the family
+    /// load (Font::select); null leaves the choice to the family's faces.
+    void setFace(std::shared_ptr<const Font> face);
 
     bool get_wordWrap() const { return _wordWrap; }
     bool set_wordWrap(bool value);
@@ -94,6 +101,7 @@ private:
     std::vector<Run> _runs;  // sorted, covering the text exactly
     bool _wordWrap = false;
     double _boxWidth = 100, _boxHeight = 100;
+    std::shared_ptr<const Font> _face;
     mutable std::unique_ptr<Layout> _layout;
 };
 

@@ -10,27 +10,38 @@
 namespace platform {
 
 char32_t decodeUtf8(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    const int extra = b0 < 0x80 ? 0 : (b0 >> 5) == 0x6 ? 1 : (b0 >> 4) == 0xE ? 2 : (b0 >> 3) == 0x1E ? 3 : -1;
-    if (extra == 0) {
-        ++i;
-        return b0;
-    }
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
+    const auto b0 = static_cast<unsigned char>(s[i++]);
+    if (b0 < 0x80) return b0;
+    // The lead byte decides how many bytes follow and the range of the first of them,
+    // which rules out overlong forms, surrogates and code points past U+10FFFF.
+    int extra = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) extra = 1;
+    else if (b0 >= 0xE0 && b0 <= 0xEF) extra = 2, lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
+    else if (b0 >= 0xF0 && b0 <= 0xF4) extra = 3, lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    else return 0xFFFD;
     char32_t cp = b0 & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
+    for (int k = 0; k < extra; ++k, lo = 0x80, hi = 0xBF) {
+        // A malformed sequence ends before the first byte that cannot continue it: its
+        // maximal valid prefix is one U+FFFD.
+        if (i >= s.size()) return 0xFFFD;
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < lo || b > hi) return 0xFFFD;
         cp = (cp << 6) | (b & 0x3F);
+        ++i;
     }
-    i += static_cast<std::size_t>(extra) + 1;
     return cp;
+}
+
+void appendUtf8(std::string& s, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+        return;
+    }
+    const int extra = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    s += static_cast<char>(((0xFF00u >> (extra + 1)) & 0xFF) | (c >> (6 * extra)));
+    for (int k = extra - 1; k >= 0; --k) s += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
 }
 
 TextStyle textStyle(const TextFormat& f) {
@@ -53,6 +64,8 @@ namespace {
 
 bool isSpace(char32_t c) { return c == ' ' || c == '\t'; }
 bool isBreak(char32_t c) { return c == '\n' || c == '\r'; }
+/// A character that measures (and, unless a space, draws): not a control.
+bool printable(char32_t c) { return !isBreak(c) && (c >= 0x20 || c == '\t') && c != 0x7F; }
 
 struct Char {
     char32_t cp;
@@ -72,7 +85,7 @@ public:
             const char32_t cp = decodeUtf8(text, i);
             const TextStyle& s = runs[run].style;
             int advance = 0;
-            if (s.hasFont && !isBreak(cp) && (cp >= 0x20 || cp == '\t') && cp != 0x7F)
+            if (s.hasFont && printable(cp))
                 advance = measure.advance(run, cp == '\t' ? U' ' : cp) + s.letterSpacing;
             _list.push_back(Char{cp, run, advance});
         }
@@ -125,7 +138,9 @@ public:
         for (std::size_t k = l.begin; k < l.end; ++k) {
             const TextStyle& s = _chars.style(k);
             const Char& c = _chars[k];
-            if (s.hasFont && c.advance != 0 && !isSpace(c.cp)) {
+            // Every character draws at the pen, a mark that does not advance it too (over
+            // the character before, as an unshaped renderer does).
+            if (s.hasFont && printable(c.cp) && !isSpace(c.cp)) {
                 _out.glyphs.push_back(PlacedGlyph{c.run, c.cp, vantrel::toInt32(std::round(pen)), baseline, c.advance});
             } else if (s.hasFont && s.underline && c.advance != 0 && k < contentEnd) {
                 // Spaces inside an underlined run carry the line on, over any justified gap.

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,10 +11,11 @@
 namespace platform {
 
 /// Text layout as a pure function: measure the characters, break them into lines, place
-/// the glyphs. It knows fonts only through TextMeasure, so it runs without a display
+/// the glyphs. Every printable character other than a space is placed at the pen, one
+/// that does not advance it (a combining mark) too. It knows fonts only through TextMeasure, so it runs without a display
 /// object or a loaded font.
 ///
-/// The text is UTF-8 (a malformed byte is one U+FFFD). Lines break at "\n", "\r\n" and
+/// The text is UTF-8 (malformed bytes are U+FFFD, see decodeUtf8). Lines break at "\n", "\r\n" and
 /// "\r" and, with word wrap, at spaces so that each line fits the box width less the
 /// gutter on each side; a word wider than its line breaks between characters. Glyphs
 /// start at (kTextGutter, kTextGutter). Measures are whole pixels: a line is as high as
@@ -22,8 +24,13 @@ namespace platform {
 
 constexpr int kTextGutter = 2;
 
-/// The code point at s[i], advancing i past it; a malformed byte is U+FFFD on its own.
+/// The code point at s[i], advancing i past it. Malformed UTF-8 (overlong forms,
+/// surrogates, code points past U+10FFFF, sequences cut short, stray bytes) is U+FFFD,
+/// one for each maximal ill-formed subsequence, as Unicode recommends.
 char32_t decodeUtf8(std::string_view s, std::size_t& i);
+/// Appends the code point in UTF-8; one that is no character (a surrogate, past
+/// U+10FFFF) is appended as U+FFFD.
+void appendUtf8(std::string& s, char32_t codePoint);
 
 enum class TextAlign { Left, Right, Center, Justify };
 

@@ -12,7 +12,8 @@ namespace platform {
 class GlyphMasks {
 public:
     /// The glyph (as Font::glyph gives it, into `out`) and its coverage as an A8 mask, both
-    /// valid until the next call of glyph(), metrics() or this on any font; null when the
+    /// valid until the next call of glyph(), measure(), metrics() or this on any font (the
+    /// glyph cache may drop it then, least recently used first); null when the
     /// glyph has no coverage.
     static cairo_surface_t* mask(const Font& font, char32_t codePoint, int pixelSize, bool bold, bool italic,
                                  Font::Glyph& out);

@@ -117,4 +117,67 @@ TEST(TextLayout, RunsMeasureAndStandOnTheirOwn) {
     EXPECT_EQ(l.textHeight, 20 + kDescent);
 }
 
+/// Combining marks (U+0300–U+036F) take no room, as a font gives them.
+struct MarkMeasure : platform::TextMeasure {
+    int advance(std::size_t, char32_t c) const override { return c >= 0x300 && c <= 0x36F ? 0 : kAdvance; }
+};
+
+TEST(TextLayout, CharactersThatDoNotAdvanceStillDrawAtThePen) {
+    struct Case {
+        int letterSpacing;
+        std::vector<int> xs;  // of e, the grave, m
+    };
+    for (const Case& c : {Case{0, {kG, kG + 10, kG + 10}}, Case{3, {kG, kG + 13, kG + 16}}}) {
+        SCOPED_TRACE(c.letterSpacing);
+        TextStyle s = style();
+        s.letterSpacing = c.letterSpacing;
+        const std::string text = "e\xCC\x80m";
+        const std::vector<TextRun> runs{TextRun{text.size(), s}};
+        TextLayout l = layoutText(text, runs, TextBox{100, false}, MarkMeasure{});
+        ASSERT_EQ(l.glyphs.size(), 3u);
+        EXPECT_EQ(l.glyphs[1].codePoint, U'\u0300');
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(l.glyphs[i].x, c.xs[i]) << i;
+        EXPECT_EQ(l.textWidth, 20 + 3 * c.letterSpacing);
+    }
+}
+
+TEST(TextLayout, MalformedUtf8IsOneReplacementPerMaximalBadSequence) {
+    constexpr char32_t R = 0xFFFD;
+    struct Case {
+        std::string bytes;
+        std::u32string chars;
+    };
+    const Case cases[] = {
+        {"a\xC0\x8A" "b", {U'a', R, R, U'b'}},            // overlong line feed
+        {"\xE0\x80\x80", {R, R, R}},                       // overlong, three bytes
+        {"\xED\xA0\x80", {R, R, R}},                       // a surrogate
+        {"\xF4\x90\x80\x80", {R, R, R, R}},                // past U+10FFFF
+        {"\xF5\x80", {R, R}},                              // no such lead byte
+        {"\xE2\x82" "x", {R, U'x'}},                       // cut short: one for the prefix
+        {"\xF0\x9F\x98", {R}},                             // cut short at the end
+        {"\x80\xBF", {R, R}},                              // lone continuations
+        {"\xC3\xA8\xEF\xBF\xBF\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", {U'è', 0xFFFF, 0x1F600, 0x10FFFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        std::u32string got;
+        for (std::size_t i = 0; i < c.bytes.size();) got += platform::decodeUtf8(c.bytes, i);
+        EXPECT_EQ(got, c.chars);
+    }
+    // Written back, each character comes out as it went in; no character is U+FFFD.
+    for (const char32_t c : {U'a', U'è', U'\u0800', U'\uFFFF', U'\U0001F600', U'\U0010FFFF'}) {
+        std::string bytes;
+        platform::appendUtf8(bytes, c);
+        std::size_t i = 0;
+        EXPECT_EQ(platform::decodeUtf8(bytes, i), c);
+        EXPECT_EQ(i, bytes.size());
+    }
+    std::string surrogate;
+    platform::appendUtf8(surrogate, 0xD800);
+    EXPECT_EQ(surrogate, "\xEF\xBF\xBD");
+    TextLayout l = lay("a\xC0\x8A" "b", 100, false);
+    EXPECT_EQ(l.lines, 1) << "an overlong line feed breaks no line";
+    EXPECT_EQ(l.glyphs.size(), 4u);
+}
+
 }  // namespace

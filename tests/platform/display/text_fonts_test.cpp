@@ -1,0 +1,302 @@
+// Text in fonts other people made (Debian's font packages), and in fonts that lie.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/assets.hpp"
+#include "platform/display/bitmap_data.hpp"
+#include "platform/display/font.hpp"
+#include "platform/display/text_field.hpp"
+#include "platform/display/text_format.hpp"
+#include "platform/display/text_layout.hpp"
+#include "support/damaged_font.hpp"
+#include "support/ink.hpp"
+#include "support/pixel_probe.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace {
+
+using platform::BitmapData;
+using platform::Font;
+using platform::FontPtr;
+using platform::TextField;
+using platform::TextFormat;
+
+constexpr const char* kDejaVuSansBoldOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+constexpr const char* kTerminus = "/usr/share/fonts/opentype/terminus/terminus-normal.otb";
+constexpr const char* kColourEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+constexpr int kBoxW = 800, kBoxH = 400;
+
+FontPtr load(const std::string& path) {
+    FontPtr f = Font::fromFile(path);
+    if (!f) ADD_FAILURE() << "cannot load " << path;
+    return f;
+}
+
+/// A field of `text` in the font (its face, as a Text sets it), white, in a kBoxW × kBoxH box.
+std::shared_ptr<TextField> fieldIn(const FontPtr& font, const std::string& text, int size, bool bold = false) {
+    auto f = std::make_shared<TextField>();
+    f->setFace(font);
+    TextFormat fmt(font->fontName, size, 0xFFFFFF);
+    fmt.bold = bold;
+    f->set_defaultTextFormat(fmt);
+    f->set_width(kBoxW);
+    f->set_height(kBoxH);
+    f->set_text(text);
+    return f;
+}
+
+/// The summed alpha of what the field draws.
+long inkOf(const TextField& f) {
+    BitmapData b(kBoxW, kBoxH, true, 0);
+    b.draw(f);
+    long n = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) n += b.getPixel32(x, y) >> 24;
+    return n;
+}
+
+// ---- every character drawn ----------------------------------------------------------
+
+TEST(TextFonts, CombiningMarksDrawOnTheCharacterBefore) {
+    FontPtr sans = load(test_support::kDejaVuSans);
+    ASSERT_TRUE(sans);
+    struct Case {
+        const char* decomposed;
+        const char* bare;
+        const char* precomposed;
+    };
+    for (const Case& c : {Case{"Cre\xCC\x80me", "Creme", "Cr\xC3\xA8me"},
+                          Case{"n\xCC\x83o\xCC\x88", "no", "\xC3\xB1\xC3\xB6"}}) {
+        SCOPED_TRACE(c.bare);
+        const long withMark = inkOf(*fieldIn(sans, c.decomposed, 40));
+        const long without = inkOf(*fieldIn(sans, c.bare, 40));
+        const long precomposed = inkOf(*fieldIn(sans, c.precomposed, 40));
+        EXPECT_GT(withMark, without + without / 50);
+        EXPECT_NEAR(static_cast<double>(withMark), static_cast<double>(precomposed), precomposed * 0.1);
+        EXPECT_EQ(fieldIn(sans, c.decomposed, 40)->get_textWidth(), fieldIn(sans, c.bare, 40)->get_textWidth())
+            << "a mark takes no room";
+    }
+}
+
+// ---- faces ---------------------------------------------------------------------------
+
+TEST(TextFonts, AFieldKeepsItsFaceAndABoldFormatTakesTheRealBoldOnce) {
+    FontPtr book = load(test_support::kDejaVuSans);
+    ASSERT_TRUE(book);
+    auto plain = fieldIn(book, "Keep your face", 30);
+    const long bookInk = inkOf(*plain);
+    FontPtr bold = load(test_support::kDejaVuSansBold);
+    ASSERT_TRUE(bold);
+    ASSERT_EQ(bold->fontName, book->fontName);
+    plain->set_text("Keep your face");
+    EXPECT_EQ(inkOf(*plain), bookInk) << "another face of the family loaded";
+
+    const long boldInk = inkOf(*fieldIn(bold, "Keep your face", 30));
+    EXPECT_GT(boldInk, bookInk * 5 / 4);
+    EXPECT_EQ(inkOf(*fieldIn(book, "Keep your face", 30, true)), boldInk) << "bold asked: the real bold face";
+    EXPECT_EQ(inkOf(*fieldIn(bold, "Keep your face", 30, true)), boldInk) << "a bold face is not emboldened again";
+    // A face with a style not asked for never stands in; one with both styles does
+    // when both are asked.
+    FontPtr boldOblique = load(kDejaVuSansBoldOblique);
+    ASSERT_TRUE(boldOblique);
+    EXPECT_EQ(inkOf(*fieldIn(book, "Keep your face", 30, true)), boldInk);
+    auto both = fieldIn(book, "Keep your face", 30, true);
+    TextFormat italic;
+    italic.italic = true;
+    both->setTextFormat(italic);
+    EXPECT_EQ(inkOf(*both), inkOf(*fieldIn(boldOblique, "Keep your face", 30)));
+    // Without a face of its own, the family name gives the regular face, however the
+    // faces were loaded.
+    auto byFamily = std::make_shared<TextField>();
+    byFamily->set_defaultTextFormat(TextFormat(book->fontName, 30, 0xFFFFFF));
+    byFamily->set_width(kBoxW);
+    byFamily->set_height(kBoxH);
+    byFamily->set_text("Keep your face");
+    EXPECT_EQ(inkOf(*byFamily), bookInk);
+}
+
+// ---- bitmap fonts --------------------------------------------------------------------
+
+/// A BDF font of two letters with one 8-pixel strike, as a pixel artist might draw one.
+/// (X11's own bitmap fonts are left out on purpose: installed, they give SDL's message
+/// box a font, and a failed start then waits on a box nobody closes.)
+constexpr const char* kBlockyBdf = R"(STARTFONT 2.1
+FONT -test-blocky-medium-r-normal--8-80-75-75-c-60-iso10646-1
+SIZE 8 75 75
+FONTBOUNDINGBOX 6 8 0 -1
+STARTPROPERTIES 6
+FAMILY_NAME "Blocky"
+FONT_ASCENT 7
+FONT_DESCENT 1
+PIXEL_SIZE 8
+CHARSET_REGISTRY "ISO10646"
+CHARSET_ENCODING "1"
+ENDPROPERTIES
+CHARS 2
+STARTCHAR A
+ENCODING 65
+SWIDTH 750 0
+DWIDTH 6 0
+BBX 5 7 0 0
+BITMAP
+70
+88
+88
+F8
+88
+88
+88
+ENDCHAR
+STARTCHAR B
+ENCODING 66
+SWIDTH 750 0
+DWIDTH 6 0
+BBX 5 7 0 0
+BITMAP
+F0
+88
+88
+F0
+88
+88
+F0
+ENDCHAR
+ENDFONT
+)";
+
+TEST(TextFonts, BitmapFontsDrawAtEverySizeFromTheirNearestStrike) {
+    test_support::ScratchDir dir("bitmap-font");
+    const std::string bdf = (dir.path() / "blocky.bdf").string();
+    std::ofstream(bdf) << kBlockyBdf;
+    struct Case {
+        std::string path;
+        int own, asked;
+        const char* text;
+    };
+    // A BDF, Terminus' OTB, and a colour font's strike (drawn in the text's colour).
+    for (const Case& c : {Case{bdf, 8, 16, "ABBA"}, Case{bdf, 8, 24, "ABBA"}, Case{kTerminus, 32, 64, "Bitmap 42"},
+                          Case{kColourEmoji, 109, 218, "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89"}}) {
+        SCOPED_TRACE(c.path + " at " + std::to_string(c.asked));
+        FontPtr font = load(c.path);
+        ASSERT_TRUE(font);
+        auto own = fieldIn(font, c.text, c.own);
+        auto scaled = fieldIn(font, c.text, c.asked);
+        const double k = static_cast<double>(c.asked) / c.own;
+        ASSERT_GT(own->get_textWidth(), 0);
+        EXPECT_NEAR(scaled->get_textWidth(), own->get_textWidth() * k, k);
+        EXPECT_NEAR(scaled->get_textHeight(), own->get_textHeight() * k, 2 * k);
+        // Whole-number scales repeat the strike's pixels: k² times the ink, edges as sharp.
+        EXPECT_EQ(inkOf(*scaled), static_cast<long>(inkOf(*own) * k * k));
+        BitmapData a(kBoxW, kBoxH, true, 0), b(kBoxW, kBoxH, true, 0);
+        a.draw(*own);
+        b.draw(*scaled);
+        EXPECT_NEAR(ink::bounds(b).width(), ink::bounds(a).width() * k, k) << "it measures what it draws";
+    }
+    // Between strikes the nearest one is scaled, and draws.
+    FontPtr terminus = load(kTerminus);
+    ASSERT_TRUE(terminus);
+    EXPECT_GT(inkOf(*fieldIn(terminus, "Bitmap 42", 13)), 0);
+    EXPECT_GT(fieldIn(terminus, "Bitmap 42", 13)->get_textWidth(), 0);
+}
+
+// ---- fonts that lie ------------------------------------------------------------------
+
+TEST(TextFonts, ADamagedFontCostsWhatItsTextShows) {
+    test_support::ScratchDir dir("damaged-font");
+    struct Case {
+        test_support::FontDamage damage;
+        const char* file;
+        bool blank;
+    };
+    for (const Case& c : {Case{test_support::FontDamage::Metrics, "metrics.ttf", false},
+                          Case{test_support::FontDamage::TinyEm, "tiny-em.ttf", true}}) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir.path() / c.file).string();
+        ASSERT_TRUE(test_support::writeDamagedFont(path, c.damage));
+        FontPtr font = load(path);
+        ASSERT_TRUE(font);
+        constexpr int kSize = 40;
+        ::testing::internal::CaptureStderr();
+        auto f = fieldIn(font, "fifteen letters", kSize);
+        const long ink = inkOf(*f);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_LE(f->get_textWidth(), 15 * Font::kMaxAdvanceEm * kSize);
+        EXPECT_LE(f->get_textHeight(), 2 * Font::kMaxLineEm * kSize);
+        const Font::Metrics m = font->metrics(kSize, false, false);
+        EXPECT_LE(m.ascent, Font::kMaxLineEm * kSize);
+        EXPECT_LE(m.descent, Font::kMaxLineEm * kSize);
+        if (c.blank) {
+            EXPECT_EQ(ink, 0) << "glyphs far larger than their size draw blank";
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find(path), std::string::npos) << err;
+            EXPECT_LT(Font::glyphCacheBytes(), Font::kGlyphCacheBudget);
+        } else {
+            EXPECT_GT(ink, 0);
+            EXPECT_EQ(err, "");
+        }
+    }
+}
+
+// ---- the glyph budget ----------------------------------------------------------------
+
+TEST(TextFonts, TheGlyphCacheKeepsToItsBudgetInBytes) {
+    FontPtr sans = load(test_support::kDejaVuSans);
+    ASSERT_TRUE(sans);
+    constexpr std::size_t kBudget = std::size_t{4} << 20;
+    const std::size_t previous = Font::setGlyphCacheBudget(kBudget);
+    auto first = fieldIn(sans, "ABCDEFGHIJKLM", 120);
+    BitmapData firstDraw(kBoxW, kBoxH, true, 0);
+    firstDraw.draw(*first);
+    const std::size_t heldBefore = mallinfo2().uordblks;
+    std::size_t peak = 0;
+    // Many sizes and characters: far more glyphs than the budget holds.
+    for (int size = 60; size <= 300; size += 8) {
+        auto f = fieldIn(sans, "NOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz", size);
+        BitmapData b(kBoxW, kBoxH, true, 0);
+        b.draw(*f);
+        peak = std::max(peak, Font::glyphCacheBytes());
+    }
+    EXPECT_LE(peak, kBudget);
+    const std::size_t heldAfter = mallinfo2().uordblks;
+    EXPECT_LT(heldAfter, heldBefore + kBudget + (std::size_t{1} << 20)) << "bytes held after the fields are gone";
+    // Dropped glyphs draw again as they drew before.
+    BitmapData again(kBoxW, kBoxH, true, 0);
+    again.draw(*first);
+    int differ = 0;
+    for (int y = 0; y < again.height(); ++y)
+        for (int x = 0; x < again.width(); ++x) differ += again.getPixel32(x, y) != firstDraw.getPixel32(x, y);
+    EXPECT_EQ(differ, 0);
+    Font::setGlyphCacheBudget(previous);
+}
+
+TEST(TextFonts, LayoutMeasuresEveryGlyphButRendersOnlyThoseTheBoxShows) {
+    FontPtr sans = load(test_support::kDejaVuSans);
+    ASSERT_TRUE(sans);
+    // Thirty Cyrillic letters no other test draws, at sizes no other test uses.
+    std::string line;
+    for (char32_t c = 0x410; c < 0x410 + 30; ++c) platform::appendUtf8(line, c);
+    auto grown = [&](int size, double width) {
+        auto f = std::make_shared<TextField>();
+        f->setFace(sans);
+        f->set_defaultTextFormat(TextFormat(sans->fontName, size, 0xFFFFFF));
+        f->set_width(width);
+        f->set_height(size * 2);
+        f->set_text(line);
+        const std::size_t before = Font::glyphCacheBytes();
+        EXPECT_GT(f->get_textWidth(), 20 * size) << "every glyph measured";
+        BitmapData b(static_cast<int>(width), size * 2, true, 0);
+        b.draw(*f);
+        return Font::glyphCacheBytes() - before;
+    };
+    const std::size_t all = grown(151, 60 * 151), few = grown(152, 2 * 152);
+    EXPECT_LT(few * 5, all) << "two or three of thirty glyphs reach the box";
+}
+
+}  // namespace
