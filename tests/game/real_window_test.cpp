@@ -159,6 +159,29 @@ void errorsTo(const fs::path& file) {
     close(fd);
 }
 
+/// The shipped game on `display`, its standard error kept in a scratch file; `prepare`
+/// runs in the child once both are set.
+struct GameOn {
+    test_support::ScratchDir scratch{"veldrim-display"};
+    fs::path err = scratch / "stderr.txt";
+    Child game;
+    explicit GameOn(const std::string& display, const std::function<void()>& prepare = [] {}) {
+        if (scratch.path().empty()) return;
+        game.pid = startGame([&] {
+            setenv("DISPLAY", display.c_str(), 1);
+            errorsTo(err);
+            prepare();
+        });
+    }
+    std::string log() const { return slurp(err); }
+};
+
+/// The line of a game that finds no display it can open, and why.
+std::string noDisplayLine(const std::string& display, const std::string& cause) {
+    return "Error: Cannot open the window: a display is needed \\(the display DISPLAY=" + display +
+           " cannot be opened: " + cause + "; run it in a desktop session or under xvfb-run\\)";
+}
+
 // A display neither X11 nor SDL can draw into (Xvfb's depth 8 is PseudoColor): the start
 // fails at once, with one line naming the display and its depth, and status 1, where the
 // game would otherwise run in a black window. SDL's "Error" box for it shows there only
@@ -168,33 +191,27 @@ TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
     if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and imagemagick's import";
     test_support::XServer server("1024x768x8");
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    const test_support::ScratchDir scratch("veldrim-depth-8");
-    ASSERT_FALSE(scratch.path().empty());
-    const fs::path err = scratch / "stderr.txt";
-    Child game;
-    game.pid = startGame([&] {
-        setenv("DISPLAY", server.display().c_str(), 1);
-        errorsTo(err);
-    });
+    GameOn run(server.display());
+    Child& game = run.game;
     ASSERT_GE(game.pid, 0);
     int status = 0;
     std::string box;
     ASSERT_TRUE(poll(60, [&] {
         return waitpid(game.pid, &status, WNOHANG) == game.pid ||
                !(box = x_window::windowTitled(server.display(), "Error")).empty();
-    })) << slurp(err);
+    })) << run.log();
     if (!box.empty()) {
         EXPECT_EQ(xdo("key --window " + box + " Return"), 0);
         status = game.ended(30);
-        ASSERT_NE(status, -1) << "the game did not end after its box's OK\n" << slurp(err);
+        ASSERT_NE(status, -1) << "the game did not end after its box's OK\n" << run.log();
     }
     game.pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << slurp(err);
-    EXPECT_EQ(linesMatching(slurp(err), "Error: Cannot open the window: the display " + server.display() +
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << run.log();
+    EXPECT_EQ(linesMatching(run.log(), "Error: Cannot open the window: the display " + server.display() +
                                             " \\(depth 8\\) cannot show it \\([^\n]+\\); run it on a display of "
                                             "depth 16, 24 or 30"),
               1)
-        << slurp(err);
+        << run.log();
 }
 
 /// The game on a display of its own, killed under it once the first frame is out and
@@ -205,22 +222,14 @@ void killTheDisplayUnderTheGame(const std::function<void(const std::string&, con
     test_support::XServer server;
     const std::string display = server.display();
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    const test_support::ScratchDir scratch("veldrim-lost-display");
-    ASSERT_FALSE(scratch.path().empty());
-    const fs::path err = scratch / "stderr.txt";
-    Child game;
-    game.pid = startGame([&] {
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("VANTREL_ANNOUNCE_FIRST_FRAME", "1", 1);
-        errorsTo(err);
-    });
-    ASSERT_GE(game.pid, 0);
-    ASSERT_TRUE(poll(60, [&] { return slurp(err).find("first frame presented\n") != std::string::npos; }))
-        << slurp(err);
-    meanwhile(display, scratch.path());
+    GameOn run(display, [] { setenv("VANTREL_ANNOUNCE_FIRST_FRAME", "1", 1); });
+    ASSERT_GE(run.game.pid, 0);
+    ASSERT_TRUE(poll(60, [&] { return run.log().find("first frame presented\n") != std::string::npos; }))
+        << run.log();
+    meanwhile(display, run.scratch.path());
     server.kill();
-    const int status = game.ended(10);
-    const std::string log = slurp(err);
+    const int status = run.game.ended(10);
+    const std::string log = run.log();
     ASSERT_NE(status, -1) << "the game was still running 10 s after its display went away\n" << log;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << log;
     EXPECT_EQ(WEXITSTATUS(status), 1) << log;
@@ -310,13 +319,7 @@ TEST(RealWindow, TheShippedGameSaysWhyItsDisplayCannotBeOpened) {
         // UBSan checks a dynamic type by reading through a pipe of its own, and reports a
         // fault where it cannot make one: a sanitized game cannot run short of descriptors.
         if (r.files && memory_cap::kSanitized) continue;
-        const test_support::ScratchDir scratch("veldrim-no-display");
-        ASSERT_FALSE(scratch.path().empty());
-        const fs::path err = scratch / "stderr.txt";
-        Child game;
-        game.pid = startGame([&] {
-            setenv("DISPLAY", r.display.c_str(), 1);
-            errorsTo(err);
+        GameOn run(r.display, [&] {
             if (!r.files) return;
             // Standard input, output and error open, nothing else, then the limit.
             const int devnull = open("/dev/null", O_RDWR);
@@ -325,16 +328,12 @@ TEST(RealWindow, TheShippedGameSaysWhyItsDisplayCannotBeOpened) {
             const rlimit limit{r.files, r.files};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
         });
-        ASSERT_GE(game.pid, 0);
-        const int status = game.ended(60);
-        const std::string log = slurp(err);
+        ASSERT_GE(run.game.pid, 0);
+        const int status = run.game.ended(60);
+        const std::string log = run.log();
         ASSERT_NE(status, -1) << "the game did not end\n" << log;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << log;
-        EXPECT_EQ(linesMatching(log, "Error: Cannot open the window: a display is needed \\(the display DISPLAY=" +
-                                         r.display + " cannot be opened: " + r.cause +
-                                         "; run it in a desktop session or under xvfb-run\\)"),
-                  1)
-            << log;
+        EXPECT_EQ(linesMatching(log, noDisplayLine(r.display, r.cause)), 1) << log;
     }
 }
 
@@ -349,34 +348,22 @@ TEST(RealWindow, TheShippedGameOpensADisplayThatRefusedItOnceAndSaysWhyWhenItKee
         SCOPED_TRACE(std::to_string(refusals) + " refused");
         test_support::RefusingDisplay display(server.display(), refusals);
         ASSERT_FALSE(display.display().empty());
-        const test_support::ScratchDir scratch("veldrim-refused");
-        ASSERT_FALSE(scratch.path().empty());
-        const fs::path err = scratch / "stderr.txt";
-        Child game;
-        game.pid = startGame([&] {
-            setenv("DISPLAY", display.display().c_str(), 1);
-            setenv("VANTREL_ANNOUNCE_FIRST_FRAME", "1", 1);
-            errorsTo(err);
-        });
-        ASSERT_GE(game.pid, 0);
+        GameOn run(display.display(), [] { setenv("VANTREL_ANNOUNCE_FIRST_FRAME", "1", 1); });
+        ASSERT_GE(run.game.pid, 0);
         if (refusals == 1) {
             // Until the first frame, or the line of a game that gave up.
             poll(60, [&] {
-                const std::string log = slurp(err);
+                const std::string log = run.log();
                 return log.find("first frame presented\n") != std::string::npos || log.find("Error: ") != std::string::npos;
             });
-            EXPECT_NE(slurp(err).find("first frame presented\n"), std::string::npos) << slurp(err);
+            EXPECT_NE(run.log().find("first frame presented\n"), std::string::npos) << run.log();
             continue;
         }
-        const int status = game.ended(60);
-        const std::string log = slurp(err);
+        const int status = run.game.ended(60);
+        const std::string log = run.log();
         ASSERT_NE(status, -1) << "the game did not end\n" << log;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << log;
-        EXPECT_EQ(linesMatching(log, "Error: Cannot open the window: a display is needed \\(the display DISPLAY=" +
-                                         display.display() +
-                                         " cannot be opened: Connection reset by peer \\(SDL: [^)]+\\); run it in a "
-                                         "desktop session or under xvfb-run\\)"),
-                  1)
+        EXPECT_EQ(linesMatching(log, noDisplayLine(display.display(), "Connection reset by peer \\(SDL: [^)]+\\)")), 1)
             << log;
     }
 }
