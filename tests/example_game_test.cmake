@@ -7,6 +7,8 @@
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/prefix")
+# Every core: the other tests are done long before the tree's engine is built again.
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -42,7 +44,7 @@ foreach(way tree installed)
   set(build "${WORK}/${way}")
   run("Configuring the example against the ${way} engine"
       ${CMAKE_COMMAND} -S "${SOURCE}/examples/walker" -B "${build}" -DCMAKE_CXX_COMPILER=${CXX} ${options})
-  run("Building the example against the ${way} engine" ${CMAKE_COMMAND} --build "${build}" --parallel 4)
+  run("Building the example against the ${way} engine" ${CMAKE_COMMAND} --build "${build}" --parallel ${cores})
   run("Running the example built against the ${way} engine"
       ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${build}/game/walker" --frames 5)
   if(out MATCHES "(Assets|Console): [^\n]*")
