@@ -408,12 +408,15 @@ CachedGlyph* cachedGlyph(const Font& font, FT_Face face, char32_t codePoint, int
     if (g && (g->rendered || !render)) return g;
     SizeRecord* r = sizeRecord(font, face, px, bold, italic);
     if (!r) return nullptr;
+    const bool loaded = loadGlyph(face, *r, codePoint, bold, italic);
     if (!g) {
         CachedGlyph fresh;
-        if (loadGlyph(face, *r, codePoint, bold, italic)) measureSlot(face->glyph, *r, px, fresh);
+        if (loaded) measureSlot(face->glyph, *r, px, fresh);
         g = &cache.insert(key, std::move(fresh));
         if (!render) return g;
-    } else if (!loadGlyph(face, *r, codePoint, bold, italic)) {
+    }
+    // A glyph FreeType cannot load stays blank: the slot still holds the one before it.
+    if (!loaded) {
         g->rendered = true;
         return g;
     }
