@@ -182,10 +182,11 @@ bool Console::loadBitmaps() {
         // Missing from the manifest or unreadable: the console stays off. A game without
         // the engine's assets hears why once, however often it asks.
         if (!platform::Assets::find(ids[i]) || !(data[i] = platform::Assets::getBitmapData(ids[i]))) {
-            if (!_bitmapsReported)
+            if (!_bitmapsReported) {
                 std::fprintf(stderr, "Console: cannot load \"%s\" (an engine asset); the console stays off\n", ids[i]);
-            std::fflush(stderr);
-            _bitmapsReported = true;
+                std::fflush(stderr);
+                _bitmapsReported = true;
+            }
             return false;
         }
     }

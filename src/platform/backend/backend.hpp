@@ -32,8 +32,8 @@ public:
     virtual void present(const BitmapData& frame) = 0;
     virtual void resizeWindow(int, int) {}
     virtual void setFullscreen(bool) {}
-    /// Shows a modal box; false when it cannot be shown.
-    virtual bool showMessageBox(const std::string&, const std::string&) { return false; }
+    /// Shows a modal box where one can be shown (its text is on standard error already).
+    virtual void showMessageBox(const std::string&, const std::string&) {}
     /// Whether a touch screen is there to send touch events.
     virtual bool touchSupported() const { return false; }
 };

@@ -21,9 +21,8 @@ void OffscreenBackend::resizeWindow(int width, int height) {
     if (auto* s = Runtime::instance().stage()) s->windowResized(width, height);
 }
 
-bool OffscreenBackend::showMessageBox(const std::string& title, const std::string& text) {
+void OffscreenBackend::showMessageBox(const std::string& title, const std::string& text) {
     _boxes.push_back(title + ": " + text);
-    return true;
 }
 
 void OffscreenBackend::advance(int ms) {

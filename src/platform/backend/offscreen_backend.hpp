@@ -26,7 +26,7 @@ public:
     void run(Runtime&) override {}
     void present(const BitmapData&) override { ++_presented; }
     void resizeWindow(int width, int height) override;
-    bool showMessageBox(const std::string& title, const std::string& text) override;
+    void showMessageBox(const std::string& title, const std::string& text) override;
 
     /// Runs everything due over the next ms milliseconds, in time order.
     void advance(int ms);

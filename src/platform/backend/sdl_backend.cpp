@@ -462,8 +462,8 @@ void SdlBackend::setFullscreen(bool on) {
 
 bool SdlBackend::touchSupported() const { return sdl_input::touchDeviceCount() > 0; }
 
-bool SdlBackend::showMessageBox(const std::string& title, const std::string& text) {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+void SdlBackend::showMessageBox(const std::string& title, const std::string& text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
 }
 
 }  // namespace platform

@@ -22,7 +22,7 @@ public:
     void present(const BitmapData& frame) override;
     void resizeWindow(int width, int height) override;
     void setFullscreen(bool on) override;
-    bool showMessageBox(const std::string& title, const std::string& text) override;
+    void showMessageBox(const std::string& title, const std::string& text) override;
     /// True once SDL knows of a touch device.
     bool touchSupported() const override;
 

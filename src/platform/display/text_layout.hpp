@@ -12,15 +12,15 @@ namespace platform {
 
 /// Text layout as a pure function: measure the characters, break them into lines, place
 /// the glyphs. Every printable character other than a space is placed at the pen, one
-/// that does not advance it (a combining mark) too. It knows fonts only through TextMeasure, so it runs without a display
-/// object or a loaded font.
+/// that does not advance it (a combining mark) too. It knows fonts only through
+/// TextMeasure, so it runs without a display object or a loaded font.
 ///
-/// The text is UTF-8 (malformed bytes are U+FFFD, see decodeUtf8). Lines break at "\n", "\r\n" and
-/// "\r" and, with word wrap, at spaces so that each line fits the box width less the
-/// gutter on each side; a word wider than its line breaks between characters. Glyphs
-/// start at (kTextGutter, kTextGutter). Measures are whole pixels: a line is as high as
-/// its largest ascent plus its largest descent, and `leading` goes between lines, not
-/// after the last one.
+/// The text is UTF-8 (malformed bytes are U+FFFD, see decodeUtf8). Lines break at "\n",
+/// "\r\n" and "\r" and, with word wrap, at spaces so that each line fits the box width
+/// less the gutter on each side; a word wider than its line breaks between characters.
+/// Glyphs start at (kTextGutter, kTextGutter). Measures are whole pixels: a line is as
+/// high as its largest ascent plus its largest descent, and `leading` goes between lines,
+/// not after the last one.
 
 constexpr int kTextGutter = 2;
 
