@@ -4,6 +4,7 @@
 
 #include "platform/audio/main_thread.hpp"
 #include "platform/backend/sdl_backend.hpp"
+#include "platform/internal/broken_pipe.hpp"
 #include "platform/internal/quit_signal.hpp"
 #include "platform/internal/runtime.hpp"
 
@@ -29,10 +30,14 @@ void Lib::setPackage(const std::string& company, const std::string& file, const 
 
 const PackageInfo& Lib::package() { return packageInfo; }
 
-void Lib::quitOnSignals() { quit_signal::install(); }
+void Lib::quitOnSignals() {
+    broken_pipe::ignore();
+    quit_signal::install();
+}
 
 void Lib::create(const std::function<void()>& onReady, int width, int height, double frameRate, std::uint32_t color,
                  int flags, const std::string& title, BitmapDataPtr) {
+    broken_pipe::ignore();
     if (quit_signal::requested()) return;
     if (!currentBackend) currentBackend = std::make_unique<SdlBackend>();
     WindowRequest request{width, height, frameRate, color, flags, title};

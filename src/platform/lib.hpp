@@ -30,6 +30,10 @@ public:
 };
 
 /// The application: the window, the root display object and the clock.
+///
+/// A program that links the platform ignores SIGPIPE from its start, unless it handles
+/// the signal itself: a display that goes away, or a standard error whose reader has left,
+/// fails the write, and the process ends with its own line and status, not by the signal.
 class Lib {
 public:
     static void setPackage(const std::string& company, const std::string& file, const std::string& appId,

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/failure.hpp"
+#include "platform/internal/broken_pipe.hpp"
 #include "platform/lib.hpp"
 
 namespace platform {
@@ -33,6 +34,7 @@ std::string System::currentDirectory() {
 std::int64_t System::totalMemory() { return static_cast<std::int64_t>(mallinfo2().uordblks); }
 
 void System::showMessageBox(const std::string& title, const std::string& text) {
+    broken_pipe::ignore();
     // First, and whether or not a box can be shown: one started from a terminal or a
     // script reads it there while the box waits for its OK.
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());

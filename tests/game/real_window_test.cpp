@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -60,6 +61,9 @@ pid_t startGame(const std::function<void()>& prepare = [] {}) {
     // Gone with the test, however that ends.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(126);
+    // As a shell starts it: the tests ignore SIGPIPE, as any program on the platform does,
+    // and an exec would hand that on, where the game must decide it itself.
+    signal(SIGPIPE, SIG_DFL);
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // Under X11, SDL opens libdbus, whose process-wide state only dbus_shutdown frees
@@ -214,6 +218,14 @@ TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
         << run.log();
 }
 
+/// Whether the running process ignores the signal (its SigIgn mask in /proc).
+bool ignores(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1;
+    return false;
+}
+
 /// The game on a display of its own, killed under it once the first frame is out and
 /// `meanwhile` has returned (given the display): the game ends by itself within a
 /// generous wait, with status 1 and its own line naming the display, where Xlib's default
@@ -226,6 +238,9 @@ void killTheDisplayUnderTheGame(const std::function<void(const std::string&, con
     ASSERT_GE(run.game.pid, 0);
     ASSERT_TRUE(poll(60, [&] { return run.log().find("first frame presented\n") != std::string::npos; }))
         << run.log();
+    // A write to the dead connection must fail with EPIPE and reach Xlib's I/O error
+    // handler, not end the game by the signal before the handler writes the line.
+    EXPECT_TRUE(ignores(run.game.pid, SIGPIPE)) << "the game does not ignore SIGPIPE";
     meanwhile(display, run.scratch.path());
     server.kill();
     const int status = run.game.ended(10);
@@ -295,6 +310,40 @@ TEST(RealWindow, TheShippedGameEndsWithItsLineWhenItsDisplayIsKilledWhileItsWind
             EXPECT_TRUE(poll(20, [&] { return fs::exists(going); })) << "the window was never resized";
         });
     }
+}
+
+// The game's standard error a pipe whose reader has left (a terminal's pager quit, a log
+// collector gone), then its display killed: the line about the display meets the broken
+// pipe, and the game still ends as it says, with status 1, not by SIGPIPE.
+TEST(RealWindow, TheShippedGameEndsWithStatus1WhenItsDisplayIsKilledAfterItsErrorReaderLeft) {
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool and imagemagick's import";
+    test_support::XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int errors[2];
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    Child game;
+    game.pid = startGame([&] {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        setenv("VANTREL_ANNOUNCE_FIRST_FRAME", "1", 1);
+        if (dup2(errors[1], STDERR_FILENO) < 0) _exit(126);
+    });
+    close(errors[1]);
+    ASSERT_GE(game.pid, 0);
+    // Read until the first frame is out, then leave.
+    std::string said;
+    fcntl(errors[0], F_SETFL, O_NONBLOCK);
+    const bool framed = poll(60, [&] {
+        char buf[256];
+        for (ssize_t n; (n = read(errors[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+        return said.find("first frame presented\n") != std::string::npos;
+    });
+    close(errors[0]);
+    ASSERT_TRUE(framed) << said;
+    server.kill();
+    const int status = game.ended(10);
+    ASSERT_NE(status, -1) << "the game was still running 10 s after its display went away";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 // The display cannot be opened: the line says why, in the system's words, where SDL

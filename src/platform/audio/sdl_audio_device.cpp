@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/internal/broken_pipe.hpp"
 
 namespace platform::audio {
 
@@ -24,6 +25,7 @@ SdlAudioDevice& SdlAudioDevice::shared() {
 bool SdlAudioDevice::open() {
     if (_tried) return _device != 0;
     _tried = true;
+    broken_pipe::ignore();  // a sound server's socket is a pipe too
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         diagnose(std::string("no audio output (") + SDL_GetError() + "); sounds will not play");
         return false;
