@@ -6,8 +6,10 @@
 
 namespace platform::audio {
 namespace {
+/// Never destroyed, as the font registry is: a backend held in static storage may
+/// uninstall its device after every static destructor of this file has run.
 std::shared_ptr<AudioDevice>& installed() {
-    static std::shared_ptr<AudioDevice> device;
+    static auto& device = *new std::shared_ptr<AudioDevice>();
     return device;
 }
 }  // namespace
