@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/display/text_layout.hpp"
 #include "support/damaged_font.hpp"
 #include "support/ink.hpp"
+#include "support/memory_cap.hpp"
 #include "support/pixel_probe.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -25,6 +27,7 @@ namespace {
 using platform::BitmapData;
 using platform::Font;
 using platform::FontPtr;
+using platform::Matrix;
 using platform::TextField;
 using platform::TextFormat;
 
@@ -274,6 +277,57 @@ TEST(TextFonts, TheGlyphCacheKeepsToItsBudgetInBytes) {
         for (int x = 0; x < again.width(); ++x) differ += again.getPixel32(x, y) != firstDraw.getPixel32(x, y);
     EXPECT_EQ(differ, 0);
     Font::setGlyphCacheBudget(previous);
+}
+
+/// The heap in use, large mapped blocks included. mallinfo2 sees glibc's heap, not
+/// AddressSanitizer's: under it the comparisons with the heap are left out.
+long long heapInUse() {
+    const auto m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+}
+
+/// Another glyph budget for a test's span, the cache emptied first; the previous after.
+struct GlyphBudget {
+    std::size_t previous;
+    explicit GlyphBudget(std::size_t bytes) : previous(Font::setGlyphCacheBudget(0)) {
+        Font::setGlyphCacheBudget(bytes);
+    }
+    ~GlyphBudget() { Font::setGlyphCacheBudget(previous); }
+    GlyphBudget(const GlyphBudget&) = delete;
+    GlyphBudget& operator=(const GlyphBudget&) = delete;
+};
+
+TEST(TextFonts, EmptyingTheGlyphCacheGivesBackWhatItCountedOnEitherPath) {
+    FontPtr sans = load(test_support::kDejaVuSans);
+    ASSERT_TRUE(sans);
+    constexpr std::size_t kBudget = std::size_t{4} << 20;
+    struct Case {
+        const char* path;
+        Matrix at;
+    };
+    for (const Case& c : {Case{"whole pixels", Matrix()}, Case{"half a pixel off, through cairo", Matrix(1, 0, 0, 1, 0.5, 0.5)}}) {
+        SCOPED_TRACE(c.path);
+        GlyphBudget budget(kBudget);
+        // Pages of small glyphs at 10 to 17 px, as a log shows them: far more than the
+        // budget holds, each glyph with its own bookkeeping and wrappers.
+        BitmapData page(kBoxW, 40, true, 0);
+        for (int size = 10; size <= 17; ++size)
+            for (char32_t first = 0x100; first < 0x900; first += 40) {
+                std::string text;
+                for (char32_t k = first; k < first + 40; ++k) platform::appendUtf8(text, k);
+                page.draw(*fieldIn(sans, text, size), &c.at);
+            }
+        const std::size_t counted = Font::glyphCacheBytes();
+        const long long held = heapInUse();
+        EXPECT_LE(counted, kBudget);
+        Font::setGlyphCacheBudget(0);
+        const std::size_t dropped = counted - Font::glyphCacheBytes();
+        const long long givenBack = held - heapInUse();
+        if (memory_cap::kSanitized) continue;
+        EXPECT_LE(givenBack, static_cast<long long>(kBudget + kBudget / 10));
+        EXPECT_NEAR(static_cast<double>(givenBack), static_cast<double>(dropped), dropped * 0.1)
+            << "the heap given back against what the cache counted";
+    }
 }
 
 TEST(TextFonts, LayoutMeasuresEveryGlyphButRendersOnlyThoseTheBoxShows) {
