@@ -243,6 +243,8 @@ TEST(TextFonts, ADamagedFontCostsWhatItsTextShows) {
         } else {
             EXPECT_GT(ink, 0);
             EXPECT_EQ(err, "");
+            // An advance the file claims past 32 768 px (32 em at 1100 px) renders still.
+            EXPECT_GT(font->glyph(U'f', 1100, false, false).width, 0);
         }
     }
 }
@@ -328,6 +330,30 @@ TEST(TextFonts, EmptyingTheGlyphCacheGivesBackWhatItCountedOnEitherPath) {
         EXPECT_NEAR(static_cast<double>(givenBack), static_cast<double>(dropped), dropped * 0.1)
             << "the heap given back against what the cache counted";
     }
+}
+
+TEST(TextFonts, FacesRenderingAGlyphAtTheLargestSizeKeepNoBitmapOutsideTheCache) {
+    // Twenty faces (fonts-dejavu-core and -extra), one large glyph each: no face may keep
+    // its last rendered bitmap once the cache has the coverage.
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(test_support::kDejaVuSans).parent_path()))
+        paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    ASSERT_GE(paths.size(), 20u);
+    paths.resize(20);
+    std::vector<FontPtr> faces;
+    for (const std::string& path : paths) {
+        faces.push_back(load(path));
+        ASSERT_TRUE(faces.back());
+        faces.back()->measure(U'x', Font::kMaxPixelSize, false, false);  // its size and hinting set up
+    }
+    GlyphBudget budget(Font::kGlyphCacheBudget);
+    const long long before = heapInUse();
+    for (const FontPtr& f : faces) EXPECT_GT(f->glyph(U'o', Font::kMaxPixelSize, false, false).width, 500);
+    Font::setGlyphCacheBudget(0);
+    if (memory_cap::kSanitized) return;
+    EXPECT_LT(heapInUse() - before, static_cast<long long>(Font::glyphCacheBytes()) + (1 << 20))
+        << "beyond the one glyph the cache keeps";
 }
 
 TEST(TextFonts, LayoutMeasuresEveryGlyphButRendersOnlyThoseTheBoxShows) {
