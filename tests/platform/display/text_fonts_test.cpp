@@ -356,6 +356,62 @@ TEST(TextFonts, FacesRenderingAGlyphAtTheLargestSizeKeepNoBitmapOutsideTheCache)
         << "beyond the one glyph the cache keeps";
 }
 
+TEST(TextFonts, AFieldRendersOnlyTheGlyphsItsTargetShows) {
+    FontPtr sans = load(test_support::kDejaVuSans);
+    ASSERT_TRUE(sans);
+    // Sixty Cyrillic letters in a box 100 000 px wide, of which a target shows about
+    // 400 px (six or so glyphs), reached through either drawing path.
+    std::string line;
+    for (char32_t c = 0x410; c < 0x410 + 60; ++c) platform::appendUtf8(line, c);
+    struct Case {
+        const char* how;
+        int size, windowWidth;
+        Matrix at;
+        /// Whether a shift of whole target pixels moves the samples by whole glyph pixels.
+        bool shiftable;
+    };
+    Matrix turned(1, 0, 0, 1, -1500, 0);
+    turned.rotate(0.1);
+    // Each at its own size, so that none finds its glyphs rendered already.
+    for (const Case& c : {Case{"whole pixels", 101, 400, Matrix(1, 0, 0, 1, -1500, 0), true},
+                          Case{"half a pixel off", 102, 400, Matrix(1, 0, 0, 1, -1500.5, 0.5), true},
+                          Case{"scaled by half", 103, 200, Matrix(0.5, 0, 0, 0.5, -750, 0), true},
+                          Case{"half a turn", 104, 400, Matrix(-1, 0, 0, -1, 1900, 208), true},
+                          Case{"turned a little", 105, 400, turned, false}}) {
+        SCOPED_TRACE(c.how);
+        auto f = std::make_shared<TextField>();
+        f->setFace(sans);
+        f->set_defaultTextFormat(TextFormat(sans->fontName, c.size, 0xFFFFFF));
+        f->set_width(100000);
+        f->set_height(2 * c.size);
+        f->set_text(line);
+        ASSERT_GT(f->get_textWidth(), 50 * c.size / 2) << "every glyph measured";
+        const std::size_t before = Font::glyphCacheBytes();
+        BitmapData window(c.windowWidth, 2 * c.size, true, 0);
+        window.draw(*f, &c.at);
+        const std::size_t shown = Font::glyphCacheBytes() - before;
+        EXPECT_GT(ink::bounds(window).width(), c.windowWidth / 2);
+        if (c.shiftable) {
+            // The same view with room around it, where every glyph near it is rendered:
+            // the window's pixels are the same.
+            constexpr int kRoom = 1000;
+            Matrix roomy = c.at;
+            roomy.translate(kRoom, 0);
+            BitmapData around(c.windowWidth + 2 * kRoom, 2 * c.size, true, 0);
+            around.draw(*f, &roomy);
+            int differ = 0;
+            for (int y = 0; y < window.height(); ++y)
+                for (int x = 0; x < window.width(); ++x)
+                    differ += window.getPixel32(x, y) != around.getPixel32(kRoom + x, y);
+            EXPECT_EQ(differ, 0);
+        }
+        BitmapData all(static_cast<int>(f->get_textWidth()) + 8, 2 * c.size, true, 0);
+        all.draw(*f);
+        const std::size_t every = Font::glyphCacheBytes() - before;
+        EXPECT_LT(shown * 5, every) << "the window shows about six glyphs of sixty";
+    }
+}
+
 TEST(TextFonts, LayoutMeasuresEveryGlyphButRendersOnlyThoseTheBoxShows) {
     FontPtr sans = load(test_support::kDejaVuSans);
     ASSERT_TRUE(sans);
