@@ -32,6 +32,7 @@ using platform::TextField;
 using platform::TextFormat;
 
 constexpr const char* kDejaVuSansBoldOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+constexpr const char* kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 constexpr const char* kTerminus = "/usr/share/fonts/opentype/terminus/terminus-normal.otb";
 constexpr const char* kColourEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 constexpr int kBoxW = 800, kBoxH = 400;
@@ -333,17 +334,15 @@ TEST(TextFonts, EmptyingTheGlyphCacheGivesBackWhatItCountedOnEitherPath) {
 }
 
 TEST(TextFonts, FacesRenderingAGlyphAtTheLargestSizeKeepNoBitmapOutsideTheCache) {
-    // Twenty faces (fonts-dejavu-core and -extra), one large glyph each: no face may keep
-    // its last rendered bitmap once the cache has the coverage.
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(test_support::kDejaVuSans).parent_path()))
-        paths.push_back(entry.path().string());
-    std::sort(paths.begin(), paths.end());
-    ASSERT_GE(paths.size(), 20u);
-    paths.resize(20);
+    // Twenty faces, one large glyph each: no face may keep its last rendered bitmap once
+    // the cache has the coverage. Copies of a face no other test draws: each file its own
+    // face, and whichever holds the family name draws the same.
+    test_support::ScratchDir dir("twenty-faces");
     std::vector<FontPtr> faces;
-    for (const std::string& path : paths) {
-        faces.push_back(load(path));
+    for (int i = 0; i < 20; ++i) {
+        const std::filesystem::path copy = dir.path() / ("serif-" + std::to_string(i) + ".ttf");
+        std::filesystem::copy_file(kDejaVuSerif, copy);
+        faces.push_back(load(copy.string()));
         ASSERT_TRUE(faces.back());
         faces.back()->measure(U'x', Font::kMaxPixelSize, false, false);  // its size and hinting set up
     }
@@ -376,7 +375,7 @@ TEST(TextFonts, AFieldRendersOnlyTheGlyphsItsTargetShows) {
     for (const Case& c : {Case{"whole pixels", 101, 400, Matrix(1, 0, 0, 1, -1500, 0), true},
                           Case{"half a pixel off", 102, 400, Matrix(1, 0, 0, 1, -1500.5, 0.5), true},
                           Case{"scaled by half", 103, 200, Matrix(0.5, 0, 0, 0.5, -750, 0), true},
-                          Case{"half a turn", 104, 400, Matrix(-1, 0, 0, -1, 1900, 208), true},
+                          Case{"half a turn", 104, 400, Matrix(-1, 0, 0, -1, 1900, 2 * 104), true},
                           Case{"turned a little", 105, 400, turned, false}}) {
         SCOPED_TRACE(c.how);
         auto f = std::make_shared<TextField>();
