@@ -1,18 +1,23 @@
 // Page after page of characters never shown before, at a large size: what the glyph
 // caches hold against their budget, and the time a page takes once the budget is full.
 // Sizes 130 (the game's title size: 20 000 glyphs) and 2048 (the largest: 150 glyphs);
-// Noto Sans CJK where it is installed, else DejaVu Sans.
+// Noto Sans CJK where it is installed, else DejaVu Sans. Then what the heap gives back
+// when the cache is emptied, against the budget, and what a window onto a wide field costs.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "frame_meter.hpp"
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/font.hpp"
 #include "platform/display/text_field.hpp"
 #include "platform/display/text_format.hpp"
 #include "platform/display/text_layout.hpp"
+#include "platform/geom/matrix.hpp"
 
 namespace {
 
@@ -78,5 +83,124 @@ void manySizesDraw(benchmark::State& state) {
         count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(manySizesDraw)->Arg(40)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+double heapMB() {
+    const auto m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1 << 20);  // large blocks are mapped apart
+}
+
+/// Empties the glyph cache (but for the glyph used last) and gives back its budget.
+void emptyGlyphCache() { platform::Font::setGlyphCacheBudget(platform::Font::setGlyphCacheBudget(0)); }
+
+/// Pages of CJK at 10 to 17 px, 160 000 glyphs, drawn at whole pixels (0) or half a pixel
+/// off, through cairo (1); then the cache emptied. Target: the heap it gives back within
+/// the budget and 10 %.
+void glyphCacheGivenBack(benchmark::State& state) {
+    const bool cjk = std::filesystem::exists(kCjk);
+    const platform::FontPtr font = platform::Font::fromFile(cjk ? kCjk : kSans);
+    if (!font) {
+        state.SkipWithError("no font to draw with");
+        return;
+    }
+    const bool throughCairo = state.range(0) != 0;
+    const platform::Matrix at(1, 0, 0, 1, throughCairo ? 0.5 : 0, throughCairo ? 0.5 : 0);
+    constexpr int kPerPage = 100;
+    const char32_t first = cjk ? 0x4E00 : 0x100, count = cjk ? 20000 : 0x400;
+    platform::BitmapData page(kPerPage * 17 + 8, 40, true, 0);
+    double givenBack = 0, counted = 0;
+    for (auto _ : state) {
+        emptyGlyphCache();
+        for (int size = 10; size <= 17; ++size)
+            for (char32_t c = 0; c < count; c += kPerPage) {
+                std::string text;
+                for (char32_t k = c; k < std::min<char32_t>(count, c + kPerPage); ++k) platform::appendUtf8(text, first + k);
+                platform::TextField field;
+                field.set_defaultTextFormat(platform::TextFormat(font->fontName, size, 0));
+                field.set_width(page.width());
+                field.set_height(page.height());
+                field.set_text(text);
+                page.draw(field, &at);
+            }
+        counted = static_cast<double>(platform::Font::glyphCacheBytes()) / (1 << 20);
+        const double held = heapMB();
+        emptyGlyphCache();
+        givenBack = held - heapMB();
+    }
+    state.counters["cache_MB"] = counted;
+    state.counters["given_back_MB"] = givenBack;
+    state.counters["target_MB"] = static_cast<double>(platform::Font::kGlyphCacheBudget) * 1.1 / (1 << 20);
+    state.SetLabel(std::string(cjk ? "Noto Sans CJK" : "DejaVu Sans") +
+                   (throughCairo ? ", half a pixel off (cairo)" : ", whole pixels"));
+}
+BENCHMARK(glyphCacheGivenBack)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+/// Twenty faces of DejaVu each render one glyph at 2048 px: what the heap grows by beside
+/// what the cache counts, and what stays once the cache is emptied. Target: nothing stays.
+void manyFacesLargestSize(benchmark::State& state) {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(kSans).parent_path()))
+        paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    if (paths.size() < 20) {
+        state.SkipWithError("fewer than 20 DejaVu faces");
+        return;
+    }
+    paths.resize(20);
+    std::vector<platform::FontPtr> faces;
+    for (const std::string& path : paths)
+        if (platform::FontPtr f = platform::Font::fromFile(path)) faces.push_back(f);
+    double growth = 0, counted = 0, left = 0;
+    for (auto _ : state) {
+        emptyGlyphCache();
+        const double before = heapMB();
+        // A glyph no other row draws at this size, so that each face renders it now.
+        for (const platform::FontPtr& f : faces) f->glyph(U'W', platform::Font::kMaxPixelSize, false, false);
+        growth = heapMB() - before;
+        counted = static_cast<double>(platform::Font::glyphCacheBytes()) / (1 << 20);
+        emptyGlyphCache();
+        left = heapMB() - before - static_cast<double>(platform::Font::glyphCacheBytes()) / (1 << 20);
+    }
+    state.counters["growth_MB"] = growth;
+    state.counters["cache_MB"] = counted;
+    state.counters["left_MB"] = left;
+    state.counters["target_left_MB"] = 0;
+    state.SetLabel(std::to_string(faces.size()) + " faces, left: what stays beyond the last glyph");
+}
+BENCHMARK(manyFacesLargestSize)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// A field of 60 glyphs at 2048 px in a box 100 000 px wide, drawn into a 2600 px target
+/// that shows two of them, every frame; the same glyphs in a box as wide as the target
+/// beside it. Target: the window within twice the target-wide box.
+void wideFieldWindow(benchmark::State& state) {
+    const platform::FontPtr font = platform::Font::fromFile(kSans);
+    if (!font) {
+        state.SkipWithError("no font to draw with");
+        return;
+    }
+    constexpr int kTarget = 2600;
+    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01234567";
+    auto fieldOf = [&](platform::TextField& f, double width) {
+        f.set_defaultTextFormat(platform::TextFormat(font->fontName, platform::Font::kMaxPixelSize, 0));
+        f.set_width(width);
+        f.set_height(kTarget);
+        f.set_text(text);
+    };
+    platform::TextField box, wide;
+    fieldOf(box, kTarget);
+    fieldOf(wide, 100000);
+    platform::BitmapData target(kTarget, kTarget, true, 0);
+    target.draw(box);
+    const double boxMs = bench_support::timeFrames([&] { target.draw(box); }, 5);
+    target.draw(wide);
+    bench_support::FrameMeter meter;
+    meter.start();
+    for (auto _ : state) target.draw(wide);
+    state.counters["ms_per_frame"] = meter.msPerFrame(state);
+    state.counters["target_wide_box_ms"] = boxMs;
+    state.counters["ratio"] = meter.msPerFrame(state) / boxMs;
+    state.counters["target_ratio"] = 2;
+    state.SetLabel(std::to_string(text.size()) + " glyphs, 100 000 px box, 2600 px target");
+}
+BENCHMARK(wideFieldWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include FT_SYNTHESIS_H
 #include FT_SIZES_H
 #include FT_OUTLINE_H
+#include FT_GLYPH_H
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "platform/assets.hpp"
@@ -366,19 +368,42 @@ void reportOversized(const Font& font) {
                      font.fontName.c_str(), font.path().c_str());
 }
 
-/// Renders the loaded glyph into g (left blank when it is oversized).
+struct GlyphRelease {
+    void operator()(FT_Glyph g) const { FT_Done_Glyph(g); }
+};
+using GlyphPtr = std::unique_ptr<std::remove_pointer_t<FT_Glyph>, GlyphRelease>;
+
+/// Renders the loaded glyph into g (left blank when it is oversized). An outline renders
+/// into a bitmap of its own, freed once copied: faces stay loaded, and a slot rendered
+/// into would keep its bitmap until the face loads another glyph.
 void renderSlot(const Font& font, FT_GlyphSlot slot, const SizeRecord& r, int px, CachedGlyph& g) {
     g.rendered = true;
     if (oversized(g.inkWidth - 2, g.inkHeight - 2, px)) {
         reportOversized(font);
         return;
     }
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
-    const FT_Bitmap& bm = slot->bitmap;
+    const FT_Bitmap* bitmap = &slot->bitmap;
+    int bitmapLeft = slot->bitmap_left, bitmapTop = slot->bitmap_top;
+    GlyphPtr rendered;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+        // The advance is taken already, and FT_Get_Glyph refuses one past 32 768 px, which
+        // a damaged font may claim.
+        slot->advance = FT_Vector{0, 0};
+        FT_Glyph outline = nullptr;
+        if (FT_Get_Glyph(slot, &outline) != 0) return;
+        const FT_Error error = FT_Glyph_To_Bitmap(&outline, FT_RENDER_MODE_NORMAL, nullptr, 1);
+        rendered.reset(outline);  // the bitmap, or the outline when it failed
+        if (error != 0) return;
+        const auto* b = reinterpret_cast<FT_BitmapGlyph>(outline);
+        bitmap = &b->bitmap;
+        bitmapLeft = b->left;
+        bitmapTop = b->top;
+    }
+    const FT_Bitmap& bm = *bitmap;
     const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
     if (r.scale == 1) {
-        g.left = slot->bitmap_left;
-        g.top = slot->bitmap_top;
+        g.left = bitmapLeft;
+        g.top = bitmapTop;
         g.width = w;
         g.height = h;
         g.stride = strideOf(w);
@@ -388,8 +413,8 @@ void renderSlot(const Font& font, FT_GlyphSlot slot, const SizeRecord& r, int px
     if (w <= 0 || h <= 0) return;
     std::vector<std::uint8_t> strike;
     copyBitmap(bm, strideOf(w), strike);
-    g.left = static_cast<int>(std::floor(slot->bitmap_left * r.scale));
-    g.top = static_cast<int>(std::ceil(slot->bitmap_top * r.scale));
+    g.left = static_cast<int>(std::floor(bitmapLeft * r.scale));
+    g.top = static_cast<int>(std::ceil(bitmapTop * r.scale));
     g.width = std::max(1, static_cast<int>(std::lround(w * r.scale)));
     g.height = std::max(1, static_cast<int>(std::lround(h * r.scale)));
     g.stride = strideOf(g.width);

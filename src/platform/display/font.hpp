@@ -65,7 +65,8 @@ public:
     static constexpr int kMaxLineEm = 4;
     static constexpr int kMaxAdvanceEm = 8;
     /// The rendered glyphs of all fonts and sizes together hold at most this many bytes
-    /// (coverage and bookkeeping); the least recently used go first.
+    /// of the heap (coverage, the wrappers drawing it and bookkeeping); the least
+    /// recently used go first.
     static constexpr std::size_t kGlyphCacheBudget = std::size_t{64} << 20;
     /// The bytes the glyph cache holds now.
     static std::size_t glyphCacheBytes();

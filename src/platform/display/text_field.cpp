@@ -55,7 +55,7 @@ struct TextField::Layout {
             }
             x0 = std::min(x0, l), y0 = std::min(y0, t), x1 = std::max(x1, r), y1 = std::max(y1, b);
         }
-        bool meets(double w, double h) const { return x1 > x0 && x1 > 0 && y1 > 0 && x0 < w && y0 < h; }
+        bool meets(const View& v) const { return x1 > x0 && x1 > v.x0 && y1 > v.y0 && x0 < v.x1 && y0 < v.y1; }
     };
     std::vector<Box> blocks;
     bool valid = false;
@@ -72,9 +72,9 @@ TextField::Layout::Box inkBox(const PlacedGlyph& p, const Ink& ink) {
     return box;
 }
 
-/// Whether the placed glyph has ink that reaches the w × h box: only those are rendered.
-bool reachesBox(const PlacedGlyph& p, const Ink& ink, double w, double h) {
-    return p.codePoint != U' ' && inkBox(p, ink).meets(w, h);
+/// Whether the placed glyph has ink that reaches the view: only those are rendered.
+bool reachesView(const PlacedGlyph& p, const Ink& ink, const TextField::View& view) {
+    return p.codePoint != U' ' && inkBox(p, ink).meets(view);
 }
 
 }  // namespace
@@ -287,12 +287,26 @@ pixman_image_t* solidImage(std::uint32_t premul) {
     return image.get();
 }
 
+/// The part of the w × h box that cairo's clip lets through, in the field's pixels, two
+/// target pixels wider each side: a scaled mask's filter reaches up to a target pixel
+/// past its glyph's ink box.
+TextField::View cairoView(cairo_t* cr, double w, double h) {
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    constexpr double kReach = 2;
+    double ax = kReach, ay = 0, bx = 0, by = kReach;
+    cairo_device_to_user_distance(cr, &ax, &ay);
+    cairo_device_to_user_distance(cr, &bx, &by);
+    const double mx = std::fabs(ax) + std::fabs(bx), my = std::fabs(ay) + std::fabs(by);
+    return TextField::View{std::max(0.0, x0 - mx), std::max(0.0, y0 - my), std::min(w, x1 + mx), std::min(h, y1 + my)};
+}
+
 }  // namespace
 
 void setReferenceTextPath(bool on) { referenceTextByDefault = on; }
 
 template <class C, class F>
-void TextField::forEachShownGlyph(C&& colourChange, F&& f) const {
+void TextField::forEachShownGlyph(const View& view, C&& colourChange, F&& f) const {
     layout();
     Layout& l = *_layout;
     const std::vector<PlacedGlyph>& glyphs = l.text.glyphs;
@@ -300,8 +314,8 @@ void TextField::forEachShownGlyph(C&& colourChange, F&& f) const {
     bool colourSet = false;
     std::uint32_t colour = 0;
     for (std::size_t block = 0; block < l.blocks.size(); ++block) {
-        // What lies outside the box is clipped away: not visited at all.
-        if (!l.blocks[block].meets(_boxWidth, _boxHeight)) continue;
+        // What the target does not show is clipped away: not visited at all.
+        if (!l.blocks[block].meets(view)) continue;
         const std::size_t end = std::min(glyphs.size(), (block + 1) * kGlyphBlock);
         for (std::size_t i = block * kGlyphBlock; i < end; ++i) {
             const PlacedGlyph& p = glyphs[i];
@@ -328,14 +342,15 @@ void TextField::renderContent(RenderContext& ctx) const {
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, _boxWidth, _boxHeight);
     cairo_clip(cr);
+    const View view = cairoView(cr, _boxWidth, _boxHeight);
     const auto setColour = [&](std::uint32_t color) { ctx.setSourceColor(color, 1); };
-    forEachShownGlyph(setColour, [&](const PlacedGlyph& p, const Ink& ink, const TextStyle& style) {
+    forEachShownGlyph(view, setColour, [&](const PlacedGlyph& p, const Ink& ink, const TextStyle& style) {
         if (style.underline) {
             cairo_rectangle(cr, p.x, p.baseline + style.metrics.underlinePosition, p.advance,
                             style.metrics.underlineThickness);
             cairo_fill(cr);
         }
-        if (!reachesBox(p, ink, _boxWidth, _boxHeight)) return;
+        if (!reachesView(p, ink, view)) return;
         // Each glyph's coverage masks the colour straight from the font's cache.
         Font::Glyph g;
         if (cairo_surface_t* mask = GlyphMasks::mask(*ink.font, p.codePoint, ink.size, ink.bold, ink.italic, g))
@@ -359,13 +374,15 @@ void TextField::drawWholePixels(const RenderContext& ctx, const PixelTarget& t) 
     };
     cairo_surface_flush(t.surface);
     const auto setColour = [&](std::uint32_t color) { colour = solidImage(solidPixel(color, ctx.alpha())); };
-    forEachShownGlyph(setColour, [&](const PlacedGlyph& p, const Ink& ink, const TextStyle& style) {
+    const View view{static_cast<double>(bx0 - t.dx), static_cast<double>(by0 - t.dy), static_cast<double>(bx1 - t.dx),
+                    static_cast<double>(by1 - t.dy)};
+    forEachShownGlyph(view, setColour, [&](const PlacedGlyph& p, const Ink& ink, const TextStyle& style) {
         if (style.underline) {
             const int w = p.advance;
             composite(nullptr, t.dx + std::min(p.x, p.x + w), t.dy + p.baseline + style.metrics.underlinePosition,
                       std::abs(w), style.metrics.underlineThickness);
         }
-        if (!reachesBox(p, ink, _boxWidth, _boxHeight)) return;
+        if (!reachesView(p, ink, view)) return;
         Font::Glyph g;
         if (pixman_image_t* mask = GlyphMasks::image(*ink.font, p.codePoint, ink.size, ink.bold, ink.italic, g))
             composite(mask, t.dx + p.x + g.left, t.dy + p.baseline - g.top, g.width, g.height);

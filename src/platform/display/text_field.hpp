@@ -79,12 +79,16 @@ public:
     bool hitContent(double x, double y) const override;
 
     struct Layout;
+    /// The part of the box that a draw's target shows, in the field's pixels.
+    struct View {
+        double x0, y0, x1, y1;
+    };
 
 private:
-    /// Calls f(glyph, ink, style) for the laid-out glyphs in blocks that meet the box, and
+    /// Calls f(glyph, ink, style) for the laid-out glyphs in blocks that meet the view, and
     /// colourChange(rgb) before the first of them and wherever the colour changes.
     template <class C, class F>
-    void forEachShownGlyph(C&& colourChange, F&& f) const;
+    void forEachShownGlyph(const View& view, C&& colourChange, F&& f) const;
     void drawWholePixels(const RenderContext& ctx, const PixelTarget& t) const;
     struct Run {
         std::size_t begin, end;

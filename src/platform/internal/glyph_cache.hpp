@@ -2,9 +2,12 @@
 // The glyphs of every font and size, measured and rendered, in one cache bounded in
 // bytes: the least recently used glyphs go first. Only platform .cpp files include this
 // header (it pulls in cairo and pixman).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +34,36 @@ struct GlyphKeyHash {
     }
 };
 
+/// What glibc's malloc takes for a block of n bytes: n and an 8-byte header, in steps of
+/// 16, at least 32 (a large block mapped apart may take up to a page more).
+constexpr std::size_t heapBlock(std::size_t n) {
+    return n == 0 ? 0 : std::max<std::size_t>(32, (n + 8 + 15) & ~std::size_t{15});
+}
+
+/// An allocator that adds what each of its blocks takes on the heap to a count, so that
+/// the cache's nodes and buckets count as they are, whatever the containers make.
+template <class T>
+struct CountingAllocator {
+    using value_type = T;
+    std::size_t* bytes;
+    explicit CountingAllocator(std::size_t* counted) : bytes(counted) {}
+    template <class U>
+    CountingAllocator(const CountingAllocator<U>& other) : bytes(other.bytes) {}
+    T* allocate(std::size_t n) {
+        T* p = std::allocator<T>().allocate(n);
+        *bytes += heapBlock(n * sizeof(T));
+        return p;
+    }
+    void deallocate(T* p, std::size_t n) {
+        *bytes -= heapBlock(n * sizeof(T));
+        std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const CountingAllocator<U>& other) const {
+        return bytes == other.bytes;
+    }
+};
+
 /// What the cache keeps of a glyph: always its advance and the box its ink stays within
 /// (from the outline, without rendering); the coverage once it has been drawn.
 struct CachedGlyph {
@@ -53,12 +86,17 @@ struct CachedGlyph {
                            stride,
                            coverage.empty() ? nullptr : const_cast<std::uint8_t*>(coverage.data())};
     }
-    /// The bytes this glyph holds, as the budget counts them.
+    /// The bytes its coverage and wrappers hold on the heap (the entry's own nodes are
+    /// counted apart).
     std::size_t bytes() const;
 };
 
 class GlyphCache {
 public:
+    GlyphCache();
+    GlyphCache(const GlyphCache&) = delete;
+    GlyphCache& operator=(const GlyphCache&) = delete;
+
     /// The cached glyph, now the most recently used; null when absent.
     CachedGlyph* find(const GlyphKey& key);
     /// A new entry for the key (absent before), the most recently used.
@@ -68,21 +106,26 @@ public:
     /// caller is about to use.
     void fit();
 
-    std::size_t bytes() const { return _bytes; }
+    /// The glyphs' coverage and wrappers, and the list and index nodes and buckets.
+    std::size_t bytes() const { return _glyphBytes + _nodeBytes; }
     std::size_t budget() const { return _budget; }
     void setBudget(std::size_t bytes);
     /// Accounts an entry's growth (from `before` bytes to its bytes now).
-    void grew(const CachedGlyph& g, std::size_t before) { _bytes += g.bytes() - before; }
+    void grew(const CachedGlyph& g, std::size_t before) { _glyphBytes += g.bytes() - before; }
 
 private:
     struct Entry {
         GlyphKey key;
         CachedGlyph glyph;
     };
-    std::list<Entry> _lru;  // most recent first
-    std::unordered_map<GlyphKey, std::list<Entry>::iterator, GlyphKeyHash> _index;
-    std::size_t _bytes = 0;
+    using List = std::list<Entry, CountingAllocator<Entry>>;
+    using Index = std::unordered_map<GlyphKey, List::iterator, GlyphKeyHash, std::equal_to<GlyphKey>,
+                                     CountingAllocator<std::pair<const GlyphKey, List::iterator>>>;
+    std::size_t _nodeBytes = 0;  // before the containers that count into it
+    std::size_t _glyphBytes = 0;
     std::size_t _budget = Font::kGlyphCacheBudget;
+    List _lru;  // most recent first
+    Index _index;
 };
 
 }  // namespace platform

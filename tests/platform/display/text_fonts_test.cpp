@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/display/text_layout.hpp"
 #include "support/damaged_font.hpp"
 #include "support/ink.hpp"
+#include "support/memory_cap.hpp"
 #include "support/pixel_probe.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -25,10 +27,12 @@ namespace {
 using platform::BitmapData;
 using platform::Font;
 using platform::FontPtr;
+using platform::Matrix;
 using platform::TextField;
 using platform::TextFormat;
 
 constexpr const char* kDejaVuSansBoldOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+constexpr const char* kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 constexpr const char* kTerminus = "/usr/share/fonts/opentype/terminus/terminus-normal.otb";
 constexpr const char* kColourEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 constexpr int kBoxW = 800, kBoxH = 400;
@@ -240,6 +244,8 @@ TEST(TextFonts, ADamagedFontCostsWhatItsTextShows) {
         } else {
             EXPECT_GT(ink, 0);
             EXPECT_EQ(err, "");
+            // An advance the file claims past 32 768 px (32 em at 1100 px) renders still.
+            EXPECT_GT(font->glyph(U'f', 1100, false, false).width, 0);
         }
     }
 }
@@ -274,6 +280,135 @@ TEST(TextFonts, TheGlyphCacheKeepsToItsBudgetInBytes) {
         for (int x = 0; x < again.width(); ++x) differ += again.getPixel32(x, y) != firstDraw.getPixel32(x, y);
     EXPECT_EQ(differ, 0);
     Font::setGlyphCacheBudget(previous);
+}
+
+/// The heap in use, large mapped blocks included. mallinfo2 sees glibc's heap, not
+/// AddressSanitizer's: under it the comparisons with the heap are left out.
+long long heapInUse() {
+    const auto m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+}
+
+/// Another glyph budget for a test's span, the cache emptied first; the previous after.
+struct GlyphBudget {
+    std::size_t previous;
+    explicit GlyphBudget(std::size_t bytes) : previous(Font::setGlyphCacheBudget(0)) {
+        Font::setGlyphCacheBudget(bytes);
+    }
+    ~GlyphBudget() { Font::setGlyphCacheBudget(previous); }
+    GlyphBudget(const GlyphBudget&) = delete;
+    GlyphBudget& operator=(const GlyphBudget&) = delete;
+};
+
+TEST(TextFonts, EmptyingTheGlyphCacheGivesBackWhatItCountedOnEitherPath) {
+    FontPtr sans = load(test_support::kDejaVuSans);
+    ASSERT_TRUE(sans);
+    constexpr std::size_t kBudget = std::size_t{4} << 20;
+    struct Case {
+        const char* path;
+        Matrix at;
+    };
+    for (const Case& c : {Case{"whole pixels", Matrix()}, Case{"half a pixel off, through cairo", Matrix(1, 0, 0, 1, 0.5, 0.5)}}) {
+        SCOPED_TRACE(c.path);
+        GlyphBudget budget(kBudget);
+        // Pages of small glyphs at 10 to 17 px, as a log shows them: far more than the
+        // budget holds, each glyph with its own bookkeeping and wrappers.
+        BitmapData page(kBoxW, 40, true, 0);
+        for (int size = 10; size <= 17; ++size)
+            for (char32_t first = 0x100; first < 0x900; first += 40) {
+                std::string text;
+                for (char32_t k = first; k < first + 40; ++k) platform::appendUtf8(text, k);
+                page.draw(*fieldIn(sans, text, size), &c.at);
+            }
+        const std::size_t counted = Font::glyphCacheBytes();
+        const long long held = heapInUse();
+        EXPECT_LE(counted, kBudget);
+        Font::setGlyphCacheBudget(0);
+        const std::size_t dropped = counted - Font::glyphCacheBytes();
+        const long long givenBack = held - heapInUse();
+        if (memory_cap::kSanitized) continue;
+        EXPECT_LE(givenBack, static_cast<long long>(kBudget + kBudget / 10));
+        EXPECT_NEAR(static_cast<double>(givenBack), static_cast<double>(dropped), dropped * 0.1)
+            << "the heap given back against what the cache counted";
+    }
+}
+
+TEST(TextFonts, FacesRenderingAGlyphAtTheLargestSizeKeepNoBitmapOutsideTheCache) {
+    // Twenty faces, one large glyph each: no face may keep its last rendered bitmap once
+    // the cache has the coverage. Copies of a face no other test draws: each file its own
+    // face, and whichever holds the family name draws the same.
+    test_support::ScratchDir dir("twenty-faces");
+    std::vector<FontPtr> faces;
+    for (int i = 0; i < 20; ++i) {
+        const std::filesystem::path copy = dir.path() / ("serif-" + std::to_string(i) + ".ttf");
+        std::filesystem::copy_file(kDejaVuSerif, copy);
+        faces.push_back(load(copy.string()));
+        ASSERT_TRUE(faces.back());
+        faces.back()->measure(U'x', Font::kMaxPixelSize, false, false);  // its size and hinting set up
+    }
+    GlyphBudget budget(Font::kGlyphCacheBudget);
+    const long long before = heapInUse();
+    for (const FontPtr& f : faces) EXPECT_GT(f->glyph(U'o', Font::kMaxPixelSize, false, false).width, 500);
+    Font::setGlyphCacheBudget(0);
+    if (memory_cap::kSanitized) return;
+    EXPECT_LT(heapInUse() - before, static_cast<long long>(Font::glyphCacheBytes()) + (1 << 20))
+        << "beyond the one glyph the cache keeps";
+}
+
+TEST(TextFonts, AFieldRendersOnlyTheGlyphsItsTargetShows) {
+    FontPtr sans = load(test_support::kDejaVuSans);
+    ASSERT_TRUE(sans);
+    // Sixty Cyrillic letters in a box 100 000 px wide, of which a target shows about
+    // 400 px (six or so glyphs), reached through either drawing path.
+    std::string line;
+    for (char32_t c = 0x410; c < 0x410 + 60; ++c) platform::appendUtf8(line, c);
+    struct Case {
+        const char* how;
+        int size, windowWidth;
+        Matrix at;
+        /// Whether a shift of whole target pixels moves the samples by whole glyph pixels.
+        bool shiftable;
+    };
+    Matrix turned(1, 0, 0, 1, -1500, 0);
+    turned.rotate(0.1);
+    // Each at its own size, so that none finds its glyphs rendered already.
+    for (const Case& c : {Case{"whole pixels", 101, 400, Matrix(1, 0, 0, 1, -1500, 0), true},
+                          Case{"half a pixel off", 102, 400, Matrix(1, 0, 0, 1, -1500.5, 0.5), true},
+                          Case{"scaled by half", 103, 200, Matrix(0.5, 0, 0, 0.5, -750, 0), true},
+                          Case{"half a turn", 104, 400, Matrix(-1, 0, 0, -1, 1900, 2 * 104), true},
+                          Case{"turned a little", 105, 400, turned, false}}) {
+        SCOPED_TRACE(c.how);
+        auto f = std::make_shared<TextField>();
+        f->setFace(sans);
+        f->set_defaultTextFormat(TextFormat(sans->fontName, c.size, 0xFFFFFF));
+        f->set_width(100000);
+        f->set_height(2 * c.size);
+        f->set_text(line);
+        ASSERT_GT(f->get_textWidth(), 50 * c.size / 2) << "every glyph measured";
+        const std::size_t before = Font::glyphCacheBytes();
+        BitmapData window(c.windowWidth, 2 * c.size, true, 0);
+        window.draw(*f, &c.at);
+        const std::size_t shown = Font::glyphCacheBytes() - before;
+        EXPECT_GT(ink::bounds(window).width(), c.windowWidth / 2);
+        if (c.shiftable) {
+            // The same view with room around it, where every glyph near it is rendered:
+            // the window's pixels are the same.
+            constexpr int kRoom = 1000;
+            Matrix roomy = c.at;
+            roomy.translate(kRoom, 0);
+            BitmapData around(c.windowWidth + 2 * kRoom, 2 * c.size, true, 0);
+            around.draw(*f, &roomy);
+            int differ = 0;
+            for (int y = 0; y < window.height(); ++y)
+                for (int x = 0; x < window.width(); ++x)
+                    differ += window.getPixel32(x, y) != around.getPixel32(kRoom + x, y);
+            EXPECT_EQ(differ, 0);
+        }
+        BitmapData all(static_cast<int>(f->get_textWidth()) + 8, 2 * c.size, true, 0);
+        all.draw(*f);
+        const std::size_t every = Font::glyphCacheBytes() - before;
+        EXPECT_LT(shown * 5, every) << "the window shows about six glyphs of sixty";
+    }
 }
 
 TEST(TextFonts, LayoutMeasuresEveryGlyphButRendersOnlyThoseTheBoxShows) {
