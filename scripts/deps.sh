@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need; skips what is already there.
 set -euo pipefail
-pkgs=(build-essential clang cmake pkg-config git
+pkgs=(build-essential clang cmake ninja-build pkg-config git
       libsdl2-dev libx11-dev libpng-dev libjpeg62-turbo-dev
       libcairo2-dev libpixman-1-dev libfreetype-dev libpugixml-dev libpcre2-dev libmpg123-dev libsoxr-dev
       libgtest-dev libgmock-dev libbenchmark-dev

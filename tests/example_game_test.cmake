@@ -1,22 +1,17 @@
 # The example game built as a user builds it, both ways, and run headless for a few frames:
-# against the engine's tree (add_subdirectory) and against the engine installed into a
-# fresh prefix (find_package). Either run must end with status 0 and say nothing about a
-# missing asset. The installed headers must name no third-party header.
+# against the engine's tree (add_subdirectory, the default generator) and against the
+# engine installed into a fresh prefix (find_package, a multi-config generator, its Release
+# build). Either run must end with status 0 and say nothing about a missing asset. The
+# example turns on strict warnings as errors, so the tree's way also holds the engine's
+# headers to them. The installed headers must name no third-party header.
 #   cmake -DENGINE_BUILD=<the engine's build> -DSOURCE=<the engine's tree> -DWORK=<scratch>
 #         -DCXX=<compiler> -P example_game_test.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/support/run_step.cmake)
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/prefix")
 # Every core: the other tests are done long before the tree's engine is built again.
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${out}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
 
 run("Installing the engine" ${CMAKE_COMMAND} --install "${ENGINE_BUILD}" --prefix "${prefix}")
 
@@ -37,16 +32,22 @@ foreach(header IN LISTS headers)
 endforeach()
 
 foreach(way tree installed)
-  set(options "")
-  if(way STREQUAL "installed")
-    set(options "-DCMAKE_PREFIX_PATH=${prefix}")
-  endif()
   set(build "${WORK}/${way}")
+  if(way STREQUAL "tree")
+    set(options "")
+    set(config "")
+    set(game "${build}/game")
+  else()
+    # A multi-config generator puts the executable in a folder of its configuration.
+    set(options -G "Ninja Multi-Config" "-DCMAKE_PREFIX_PATH=${prefix}")
+    set(config --config Release)
+    set(game "${build}/game/Release")
+  endif()
   run("Configuring the example against the ${way} engine"
       ${CMAKE_COMMAND} -S "${SOURCE}/examples/walker" -B "${build}" -DCMAKE_CXX_COMPILER=${CXX} ${options})
-  run("Building the example against the ${way} engine" ${CMAKE_COMMAND} --build "${build}" --parallel ${cores})
+  run("Building the example against the ${way} engine" ${CMAKE_COMMAND} --build "${build}" ${config} --parallel ${cores})
   run("Running the example built against the ${way} engine"
-      ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${build}/game/walker" --frames 5)
+      ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${game}/walker" --frames 5)
   if(out MATCHES "(Assets|Console): [^\n]*")
     message(FATAL_ERROR "The example built against the ${way} engine lacks an asset:\n${out}")
   endif()

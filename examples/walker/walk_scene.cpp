@@ -27,8 +27,8 @@ constexpr int kTile = 16;
 /// Walks by the arrow keys and stops at walls; the space bar blips.
 class Hero : public vantrel::Entity {
 public:
-    Hero(double x, double y, const vantrel::graphics::atlas::AtlasRegionPtr& look)
-        : Entity(x, y, std::make_shared<vantrel::graphics::Image>(look)), _blip("audio/blip.wav") {
+    Hero(double x_, double y_, const vantrel::graphics::atlas::AtlasRegionPtr& look)
+        : Entity(x_, y_, std::make_shared<vantrel::graphics::Image>(look)), _blip("audio/blip.wav") {
         setHitbox(kTile, kTile);
     }
     void update() override {

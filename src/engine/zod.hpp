@@ -294,9 +294,9 @@ void ZOD::stepTowards(T& object, double x, double y, double distance) {
 }
 
 template <class T>
-void ZOD::clampInRect(T& object, double x, double y, double width, double height, double margin) {
-    setPosX(object, clamp(posX(object), x + margin, x + width - margin));
-    setPosY(object, clamp(posY(object), y + margin, y + height - margin));
+void ZOD::clampInRect(T& object, double x, double y, double width_, double height_, double margin) {
+    setPosX(object, clamp(posX(object), x + margin, x + width_ - margin));
+    setPosY(object, clamp(posY(object), y + margin, y + height_ - margin));
 }
 
 template <class T>

@@ -22,15 +22,15 @@ namespace vantrel::graphics {
 class ImageSource {
 public:
     ImageSource(std::nullptr_t = nullptr) {}
-    ImageSource(platform::BitmapDataPtr bitmap) : bitmap(std::move(bitmap)) {}
-    ImageSource(std::string name) : name(std::move(name)) {}
-    ImageSource(const char* name) {
-        if (name) this->name = name;
+    ImageSource(platform::BitmapDataPtr bitmap_) : bitmap(std::move(bitmap_)) {}
+    ImageSource(std::string name_) : name(std::move(name_)) {}
+    ImageSource(const char* name_) {
+        if (name_) name = name_;
     }
-    ImageSource(atlas::AtlasRegionPtr region) : region(std::move(region)) {}
+    ImageSource(atlas::AtlasRegionPtr region_) : region(std::move(region_)) {}
     template <class A>
         requires std::derived_from<A, atlas::Atlas>
-    ImageSource(std::shared_ptr<A> atlas) : atlas(std::move(atlas)) {}
+    ImageSource(std::shared_ptr<A> atlas_) : atlas(std::move(atlas_)) {}
 
     platform::BitmapDataPtr bitmap;
     std::optional<std::string> name;

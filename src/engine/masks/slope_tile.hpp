@@ -11,7 +11,7 @@ class SlopeTile : public Object {
     VANTREL_OBJECT("com.vantrel.masks.SlopeTile")
 public:
     SlopeTile() = default;
-    SlopeTile(TileType type, double slope, double yOffset) : type(type), slope(slope), yOffset(yOffset) {}
+    SlopeTile(TileType type_, double slope_, double yOffset_) : type(type_), slope(slope_), yOffset(yOffset_) {}
 
     TileType type = TileType::Empty;
     /// The line's drop in y per unit of x (y grows downward).

@@ -8,7 +8,7 @@ namespace vantrel::math {
 class Vector : public platform::Point {
     VANTREL_OBJECT("com.vantrel.math.Vector")
 public:
-    constexpr Vector(double x = 0, double y = 0) : platform::Point(x, y) {}
+    constexpr Vector(double x_ = 0, double y_ = 0) : platform::Point(x_, y_) {}
 
     /// The vector turned by a right angle: (y, -x).
     Vector cross() const { return Vector(y, -x); }

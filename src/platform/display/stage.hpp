@@ -36,7 +36,7 @@ public:
     /// The pointer in stage coordinates.
     double pointerX() const { return _pointerX; }
     double pointerY() const { return _pointerY; }
-    void setPointer(double x, double y) { _pointerX = x; _pointerY = y; }
+    void setPointer(double x_, double y_) { _pointerX = x_; _pointerY = y_; }
 
     /// Asks the window to take this size.
     void resize(int width, int height);

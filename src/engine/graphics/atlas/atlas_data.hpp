@@ -27,9 +27,9 @@ using AtlasRegionPtr = std::shared_ptr<AtlasRegion>;
 class AtlasSource {
 public:
     AtlasSource(std::nullptr_t) {}
-    AtlasSource(platform::BitmapDataPtr bitmap) : bitmap(std::move(bitmap)) {}
-    AtlasSource(std::string name) : name(std::move(name)), isName(true) {}
-    AtlasSource(const char* name) : name(name ? name : ""), isName(name != nullptr) {}
+    AtlasSource(platform::BitmapDataPtr bitmap_) : bitmap(std::move(bitmap_)) {}
+    AtlasSource(std::string name_) : name(std::move(name_)), isName(true) {}
+    AtlasSource(const char* name_) : name(name_ ? name_ : ""), isName(name_ != nullptr) {}
 
     platform::BitmapDataPtr bitmap;
     std::string name;
