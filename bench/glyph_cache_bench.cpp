@@ -24,13 +24,19 @@ namespace {
 constexpr const char* kCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+/// The font pages of new characters are drawn with: Noto Sans CJK where it is installed
+/// (`cjk`), else DejaVu Sans; null, with the benchmark skipped, when neither loads.
+platform::FontPtr pageFont(benchmark::State& state, bool& cjk) {
+    cjk = std::filesystem::exists(kCjk);
+    platform::FontPtr font = platform::Font::fromFile(cjk ? kCjk : kSans);
+    if (!font) state.SkipWithError("no font to draw with");
+    return font;
+}
+
 void glyphCachePages(benchmark::State& state) {
-    const bool cjk = std::filesystem::exists(kCjk);
-    const platform::FontPtr font = platform::Font::fromFile(cjk ? kCjk : kSans);
-    if (!font) {
-        state.SkipWithError("no font to draw with");
-        return;
-    }
+    bool cjk = false;
+    const platform::FontPtr font = pageFont(state, cjk);
+    if (!font) return;
     const int size = static_cast<int>(state.range(0));
     const int perPage = size >= 1024 ? 3 : 10;
     const int width = std::min(8192, size * perPage + 8), height = 2 * size;
@@ -96,12 +102,9 @@ void emptyGlyphCache() { platform::Font::setGlyphCacheBudget(platform::Font::set
 /// off, through cairo (1); then the cache emptied. Target: the heap it gives back within
 /// the budget and 10 %.
 void glyphCacheGivenBack(benchmark::State& state) {
-    const bool cjk = std::filesystem::exists(kCjk);
-    const platform::FontPtr font = platform::Font::fromFile(cjk ? kCjk : kSans);
-    if (!font) {
-        state.SkipWithError("no font to draw with");
-        return;
-    }
+    bool cjk = false;
+    const platform::FontPtr font = pageFont(state, cjk);
+    if (!font) return;
     const bool throughCairo = state.range(0) != 0;
     const platform::Matrix at(1, 0, 0, 1, throughCairo ? 0.5 : 0, throughCairo ? 0.5 : 0);
     constexpr int kPerPage = 100;
