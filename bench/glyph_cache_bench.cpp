@@ -4,7 +4,6 @@
 // Noto Sans CJK where it is installed, else DejaVu Sans. Then what the heap gives back
 // when the cache is emptied, against the budget, and what a window onto a wide field costs.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "platform/display/text_format.hpp"
 #include "platform/display/text_layout.hpp"
 #include "platform/geom/matrix.hpp"
+#include "support/memory_cap.hpp"
 
 namespace {
 
@@ -90,10 +90,7 @@ void manySizesDraw(benchmark::State& state) {
 }
 BENCHMARK(manySizesDraw)->Arg(40)->Arg(60)->Unit(benchmark::kMicrosecond);
 
-double heapMB() {
-    const auto m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd) / (1 << 20);  // large blocks are mapped apart
-}
+double heapMB() { return static_cast<double>(memory_cap::heapInUse()) / (1 << 20); }
 
 /// Empties the glyph cache (but for the glyph used last) and gives back its budget.
 void emptyGlyphCache() { platform::Font::setGlyphCacheBudget(platform::Font::setGlyphCacheBudget(0)); }

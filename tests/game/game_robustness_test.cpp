@@ -1,7 +1,6 @@
 // The game started in unusual conditions: another working directory, files missing, no
 // sound output, and long play.
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,12 +13,14 @@
 #include "game/node_table.hpp"
 #include "game_kit.hpp"
 #include "platform/internal/image_header_fixtures.hpp"
+#include "support/memory_cap.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using game_kit::GameTest;
+using memory_cap::heapInUse;
 using vantrel::graphics::atlas::AtlasData;
 
 /// A copy of the installed assets in a temporary folder, minus the named files.
@@ -32,11 +33,6 @@ struct AssetCopy {
         for (const char* file : without) fs::remove(dir / file);
     }
 };
-
-std::int64_t heapInUse() {
-    const auto m = mallinfo2();
-    return static_cast<std::int64_t>(m.uordblks + m.hblkhd);  // large blocks are mapped apart
-}
 
 struct GameRobustness : GameTest {
     /// Starts the game on another asset folder.

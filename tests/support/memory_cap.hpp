@@ -1,6 +1,7 @@
 #pragma once
 // What a test process may allocate, and the most it has held: for the tests that feed the
 // loaders hostile files in a child process of their own.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -16,6 +17,13 @@ inline constexpr bool kSanitized = __has_feature(address_sanitizer);
 #else
 inline constexpr bool kSanitized = false;
 #endif
+
+/// The bytes malloc holds in use, large blocks mapped apart included. mallinfo2 sees
+/// glibc's heap, not AddressSanitizer's: under it the figure means nothing.
+inline long long heapInUse() {
+    const auto m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+}
 
 /// The peak of resident memory since the last reset, in bytes; -1 when unknown.
 inline long long peakResident() {

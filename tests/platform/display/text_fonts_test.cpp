@@ -30,6 +30,7 @@ using platform::FontPtr;
 using platform::Matrix;
 using platform::TextField;
 using platform::TextFormat;
+using memory_cap::heapInUse;
 
 constexpr const char* kDejaVuSansBoldOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
 constexpr const char* kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
@@ -280,13 +281,6 @@ TEST(TextFonts, TheGlyphCacheKeepsToItsBudgetInBytes) {
         for (int x = 0; x < again.width(); ++x) differ += again.getPixel32(x, y) != firstDraw.getPixel32(x, y);
     EXPECT_EQ(differ, 0);
     Font::setGlyphCacheBudget(previous);
-}
-
-/// The heap in use, large mapped blocks included. mallinfo2 sees glibc's heap, not
-/// AddressSanitizer's: under it the comparisons with the heap are left out.
-long long heapInUse() {
-    const auto m = mallinfo2();
-    return static_cast<long long>(m.uordblks + m.hblkhd);
 }
 
 /// Another glyph budget for a test's span, the cache emptied first; the previous after.
