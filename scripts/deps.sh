@@ -5,7 +5,7 @@ pkgs=(build-essential clang cmake ninja-build pkg-config git
       libsdl2-dev libx11-dev libpng-dev libjpeg62-turbo-dev
       libcairo2-dev libpixman-1-dev libfreetype-dev libpugixml-dev libpcre2-dev libmpg123-dev libsoxr-dev
       libgtest-dev libgmock-dev libbenchmark-dev
-      fonts-dejavu-core fonts-dejavu-extra fonts-terminus-otb fonts-noto-color-emoji lame sox xvfb xauth xdotool
+      fonts-dejavu-core fonts-dejavu-extra fonts-terminus-otb fonts-noto-color-emoji lame sox xvfb xauth xfonts-base xdotool
       x11-utils imagemagick libjpeg-turbo-progs)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,6 +1,5 @@
 #include "platform/system.hpp"
 
-#include <SDL.h>
 #include <malloc.h>
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 
 #include "core/failure.hpp"
 #include "platform/internal/broken_pipe.hpp"
+#include "platform/internal/error_box.hpp"
 #include "platform/lib.hpp"
 
 namespace platform {
@@ -40,7 +40,7 @@ void System::showMessageBox(const std::string& title, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     std::fflush(stderr);
     if (Backend* b = Lib::backend()) b->showMessageBox(title, text);
-    else SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+    else error_box::show(title, text);
 }
 
 }  // namespace platform

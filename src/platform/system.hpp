@@ -15,7 +15,8 @@ public:
     /// Bytes of heap in use.
     static std::int64_t totalMemory();
     /// Writes "title: text" to standard error, then shows it in a modal message box with
-    /// an OK button where one can be shown.
+    /// an OK button where one can be shown. A quit signal (Lib::quitOnSignals), before the
+    /// box or while it waits, returns at once and takes the box down.
     static void showMessageBox(const std::string& title, const std::string& text);
 };
 

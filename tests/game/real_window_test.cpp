@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,7 +19,9 @@
 #include <limits>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/display/bitmap_data.hpp"
 #include "support/file_bytes.hpp"
@@ -38,7 +41,6 @@ using x_window::output;
 using x_window::poll;
 using test_support::slurp;
 using x_window::Window;
-using x_window::xdo;
 
 /// Dark pixels (every channel below 80) of a rectangle in window coordinates.
 int dark(const BitmapData& shot, const Window& w, int x0, int y0, int x1, int y1) {
@@ -61,9 +63,10 @@ pid_t startGame(const std::function<void()>& prepare = [] {}) {
     // Gone with the test, however that ends.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(126);
-    // As a shell starts it: the tests ignore SIGPIPE, as any program on the platform does,
-    // and an exec would hand that on, where the game must decide it itself.
-    signal(SIGPIPE, SIG_DFL);
+    // As a shell starts it in the foreground: the tests ignore SIGPIPE, as any program on
+    // the platform does, and a runner may ignore the quit signals; an exec would hand that
+    // on, where the game must decide it itself.
+    for (int sig : {SIGPIPE, SIGTERM, SIGINT}) signal(sig, SIG_DFL);
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // Under X11, SDL opens libdbus, whose process-wide state only dbus_shutdown frees
@@ -82,17 +85,19 @@ TEST(RealWindowInner, UnderXvfb) {
     const test_support::ScratchDir scratch("veldrim-shots");
     ASSERT_FALSE(scratch.path().empty());
     const std::string shotFile = (scratch / "shot.png").string();
-    auto screenshot = [&] { return x_window::screenshot(shotFile); };
+    const std::string display = x_window::testDisplay();
+    auto screenshot = [&] { return x_window::screenshot(display, shotFile); };
+    auto xdo = [&](const std::string& script) { return x_window::xdo(display, script); };
 
     Child game;
     game.pid = startGame();
     ASSERT_GE(game.pid, 0);
 
-    const std::string id = x_window::findWindow("^VELDRIM$", 15);
+    const std::string id = x_window::findWindow(display, "^VELDRIM$", 15);
     ASSERT_FALSE(id.empty()) << "no window titled VELDRIM";
     // Read again while waiting: the window is placed after it first appears.
     Window w;
-    auto place = [&] { w.place(id); };
+    auto place = [&] { w.place(display, id); };
     place();
     ASSERT_EQ(w.width, 384);
     ASSERT_EQ(w.height, 640);
@@ -114,7 +119,7 @@ TEST(RealWindowInner, UnderXvfb) {
 
     // A picture that no longer changes and passes the check; null when none came in time.
     auto settled = [&](const std::function<bool(const BitmapData&)>& check) {
-        return x_window::settled(shotFile, w, {.seconds = 10, .y0 = 0, .y1 = 640, .id = ""}, check);
+        return x_window::settled(display, shotFile, w, {.seconds = 10, .y0 = 0, .y1 = 640, .id = ""}, check);
     };
 
     // Press its centre and drag down past a zoom of 4: universe 1's title takes its place.
@@ -186,36 +191,114 @@ std::string noDisplayLine(const std::string& display, const std::string& cause) 
            " cannot be opened: " + cause + "; run it in a desktop session or under xvfb-run\\)";
 }
 
+/// The line of a game whose display is of depth 8.
+std::string depth8Line(const std::string& display) {
+    return "Error: Cannot open the window: the display " + display +
+           " \\(depth 8\\) cannot show it \\([^\n]+\\); run it on a display of depth 16, 24 or 30";
+}
+
+/// Polls for the end of the game; its wait status, or -1 when it was still running after
+/// `seconds` (it is then killed).
+int endOf(Child& game, double seconds) {
+    int status = 0;
+    if (poll(seconds, [&] { return waitpid(game.pid, &status, WNOHANG) == game.pid; })) {
+        game.pid = -1;
+        return status;
+    }
+    game.ended(0);
+    return -1;
+}
+
 // A display neither X11 nor SDL can draw into (Xvfb's depth 8 is PseudoColor): the start
 // fails at once, with one line naming the display and its depth, and status 1, where the
-// game would otherwise run in a black window. SDL's "Error" box for it shows there only
-// now and then (Xlib draws it; its own start may fail at this depth): when it does, its
-// OK ends the game.
+// game would otherwise run in a black window. SDL's "Error" box then shows where the
+// server has a core font for it, and the game ends once its OK is pressed; a server with
+// only the built-in fonts shows none, and the game ends at once.
 TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
     if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and imagemagick's import";
-    test_support::XServer server("1024x768x8");
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    GameOn run(server.display());
-    Child& game = run.game;
-    ASSERT_GE(game.pid, 0);
-    int status = 0;
-    std::string box;
-    ASSERT_TRUE(poll(60, [&] {
-        return waitpid(game.pid, &status, WNOHANG) == game.pid ||
-               !(box = x_window::windowTitled(server.display(), "Error")).empty();
-    })) << run.log();
-    if (!box.empty()) {
-        EXPECT_EQ(xdo("key --window " + box + " Return"), 0);
-        status = game.ended(30);
-        ASSERT_NE(status, -1) << "the game did not end after its box's OK\n" << run.log();
+    ASSERT_TRUE(fs::exists("/usr/share/fonts/X11/misc/fonts.dir")) << "needs package xfonts-base (scripts/deps.sh)";
+    for (const bool fonts : {false, true}) {
+        SCOPED_TRACE(fonts ? "misc fonts: a box" : "built-in fonts alone: no box");
+        test_support::XServer server("1024x768x8", fonts ? test_support::XServer::kMiscFonts
+                                                         : test_support::XServer::kBuiltInFonts);
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        GameOn run(server.display());
+        ASSERT_GE(run.game.pid, 0);
+        int status = 0;
+        std::string box;
+        ASSERT_TRUE(poll(60, [&] {
+            return waitpid(run.game.pid, &status, WNOHANG) == run.game.pid ||
+                   !(box = x_window::windowTitled(server.display(), "Error")).empty();
+        })) << run.log();
+        if (fonts) {
+            ASSERT_FALSE(box.empty()) << "no box; the game ended with " << status << "\n" << run.log();
+            EXPECT_EQ(x_window::xdo(server.display(), "key --window " + box + " Return"), 0);
+            status = endOf(run.game, 30);
+            ASSERT_NE(status, -1) << "the game did not end after its box's OK\n" << run.log();
+        } else {
+            ASSERT_TRUE(box.empty()) << "a box without fonts";
+            run.game.pid = -1;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << run.log();
+        EXPECT_EQ(linesMatching(run.log(), depth8Line(server.display())), 1) << run.log();
     }
-    game.pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << run.log();
-    EXPECT_EQ(linesMatching(run.log(), "Error: Cannot open the window: the display " + server.display() +
-                                            " \\(depth 8\\) cannot show it \\([^\n]+\\); run it on a display of "
-                                            "depth 16, 24 or 30"),
-              1)
-        << run.log();
+}
+
+/// The pids of the running processes (zombies have no environment) whose environment
+/// holds `entry`.
+std::vector<pid_t> processesWith(const std::string& entry) {
+    std::vector<pid_t> found;
+    for (const auto& dir : fs::directory_iterator("/proc")) {
+        const std::string name = dir.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::istringstream environ(slurp(dir.path() / "environ"));
+        for (std::string e; std::getline(environ, e, '\0');)
+            if (e == entry) {
+                found.push_back(std::stoi(name));
+                break;
+            }
+    }
+    return found;
+}
+
+// While the error box of a failed start waits for its OK, a quit signal still ends the
+// game, as at any other moment: with the start's status 1 and its line, and with the
+// box's processes and window gone. A kill takes them along too.
+TEST(RealWindow, ASignalEndsTheGameWhileItsErrorBoxWaits) {
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and imagemagick's import";
+    test_support::XServer server("1024x768x8", test_support::XServer::kMiscFonts);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    for (const int sig : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        // Every process of this run carries it, the box's among them.
+        const std::string runId = std::to_string(getpid()) + "-" + std::to_string(sig);
+        const std::string mark = "VELDRIM_TEST_RUN=" + runId;
+        struct Sweep {
+            const std::string& mark;
+            ~Sweep() {
+                for (const pid_t p : processesWith(mark)) kill(p, SIGKILL);
+            }
+        } sweep{mark};
+        GameOn run(server.display(), [&] { setenv("VELDRIM_TEST_RUN", runId.c_str(), 1); });
+        ASSERT_GE(run.game.pid, 0);
+        std::string box;
+        ASSERT_TRUE(poll(60, [&] { return !(box = x_window::windowTitled(server.display(), "Error")).empty(); }))
+            << "no box\n" << run.log();
+        ASSERT_EQ(kill(run.game.pid, sig), 0);
+        const int status = endOf(run.game, 10);
+        ASSERT_NE(status, -1) << "the game was still running 10 s after the signal\n" << run.log();
+        if (sig == SIGKILL) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << run.log();
+            EXPECT_EQ(linesMatching(run.log(), depth8Line(server.display())), 1) << run.log();
+        }
+        std::vector<pid_t> left;
+        EXPECT_TRUE(poll(10, [&] { return (left = processesWith(mark)).empty(); }))
+            << left.size() << " of the game's processes left, the first " << left.front();
+        EXPECT_TRUE(poll(10, [&] { return x_window::windowTitled(server.display(), "Error").empty(); }))
+            << "the box's window is still there";
+    }
 }
 
 /// Whether the running process ignores the signal (its SigIgn mask in /proc).
@@ -286,7 +369,7 @@ TEST(RealWindow, TheShippedGameEndsWithItsLineWhenItsDisplayIsKilledWhileIdle) {
     for (int trips : {0, 4, 12}) {
         SCOPED_TRACE("killed after " + std::to_string(trips) + " round trips past the first frame");
         killTheDisplayUnderTheGame([&](const std::string& display, const fs::path&) {
-            const std::string search = "DISPLAY=" + display + " xdotool search --name '^VELDRIM$' >/dev/null 2>&1";
+            const std::string search = x_window::on(display, "xdotool search --name '^VELDRIM$' >/dev/null 2>&1");
             for (int i = 0; i < trips; ++i) EXPECT_EQ(std::system(search.c_str()), 0);
         });
     }

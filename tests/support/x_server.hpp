@@ -4,7 +4,8 @@
 // ends a real one. It listens on Linux's abstract socket alone, so it leaves no file behind
 // even when killed, and its clients (Xlib, xcb, xdotool) reach it there. Like a desktop's
 // server, which always has other clients, it does not reset when its last client leaves:
-// a client connecting during a reset would be refused or dropped.
+// a client connecting during a reset would be refused or dropped. Its core fonts are the
+// ones asked for, never the machine's default path, which changes with what is installed.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,9 +19,15 @@ namespace test_support {
 
 class XServer {
 public:
-    /// Starts Xvfb with one screen of that geometry; display() stays empty when it does not
-    /// come up within `seconds`.
-    explicit XServer(const std::string& screen = "1024x768x24", int seconds = 20) {
+    /// Core fonts a client can open only where the server has them: the built-in "fixed"
+    /// and "cursor" alone, or also the misc folder of package xfonts-base.
+    static constexpr const char* kBuiltInFonts = "built-ins";
+    static constexpr const char* kMiscFonts = "/usr/share/fonts/X11/misc,built-ins";
+
+    /// Starts Xvfb with one screen of that geometry and that font path; display() stays
+    /// empty when it does not come up within `seconds`.
+    explicit XServer(const std::string& screen = "1024x768x24", const std::string& fontPath = kBuiltInFonts,
+                     int seconds = 20) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         const pid_t parent = getpid();
@@ -32,8 +39,8 @@ public:
             const std::string fd = std::to_string(dup(fds[1]));
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   "-nolisten", "unix", "-noreset", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-fp", fontPath.c_str(),
+                   "-nolisten", "tcp", "-nolisten", "unix", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

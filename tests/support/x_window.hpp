@@ -1,7 +1,8 @@
 #pragma once
 // For the real-window tests: a program's window on a virtual X display, driven by xdotool
 // and seen through screenshots. The one place that waits on the real clock: every wait is
-// a bounded poll.
+// a bounded poll. Every X tool is pointed at the test's own display, named each time:
+// the environment's DISPLAY may be unset, or a desktop's.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,11 @@ inline std::string output(const std::string& command) {
     return out;
 }
 
+/// A shell command run against `display` (":N"), whatever DISPLAY the test has.
+inline std::string on(const std::string& display, const std::string& command) {
+    return "DISPLAY='" + display + "' " + command;
+}
+
 /// Polls every 100 ms for at most `seconds`.
 inline bool poll(double seconds, const std::function<bool()>& ready) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -43,11 +49,12 @@ inline bool poll(double seconds, const std::function<bool()>& ready) {
     return ready();
 }
 
-/// The first window whose title matches the pattern; empty when none within `seconds`.
-inline std::string findWindow(const std::string& titlePattern, double seconds) {
+/// The first window on `display` whose title matches the pattern; empty when none within
+/// `seconds`.
+inline std::string findWindow(const std::string& display, const std::string& titlePattern, double seconds) {
     std::string id;
     poll(seconds, [&] {
-        std::istringstream(output("xdotool search --name '" + titlePattern + "' 2>/dev/null")) >> id;
+        std::istringstream(output(on(display, "xdotool search --name '" + titlePattern + "' 2>/dev/null"))) >> id;
         return !id.empty();
     });
     return id;
@@ -56,8 +63,8 @@ inline std::string findWindow(const std::string& titlePattern, double seconds) {
 struct Window {
     int x = 0, y = 0, width = 0, height = 0;
     /// Reads the window's place and size again (it is placed after it first appears).
-    void place(const std::string& id) {
-        std::istringstream geometry(output("xdotool getwindowgeometry --shell " + id));
+    void place(const std::string& display, const std::string& id) {
+        std::istringstream geometry(output(on(display, "xdotool getwindowgeometry --shell " + id)));
         for (std::string line; std::getline(geometry, line);) {
             const auto eq = line.find('=');
             if (eq == std::string::npos) continue;
@@ -73,12 +80,15 @@ struct Window {
     std::string at(int x, int y) const { return " mousemove " + std::to_string(this->x + x) + " " + std::to_string(this->y + y); }
 };
 
-/// Runs an xdotool script (steps such as Window::at, "mousedown 1", "sleep 0.3"); its status.
-inline int xdo(const std::string& script) { return std::system(("xdotool " + script).c_str()); }
+/// Runs an xdotool script (steps such as Window::at, "mousedown 1", "sleep 0.3") on
+/// `display`; its status.
+inline int xdo(const std::string& display, const std::string& script) {
+    return std::system(on(display, "xdotool " + script).c_str());
+}
 
-/// The whole screen, through imagemagick's import; null when it fails.
-inline std::shared_ptr<platform::BitmapData> screenshot(const std::string& file) {
-    if (std::system(("import -window root '" + file + "' 2>/dev/null").c_str()) != 0) return nullptr;
+/// The whole screen of `display`, through imagemagick's import; null when it fails.
+inline std::shared_ptr<platform::BitmapData> screenshot(const std::string& display, const std::string& file) {
+    if (std::system(on(display, "import -window root '" + file + "' 2>/dev/null").c_str()) != 0) return nullptr;
     return platform::BitmapData::fromFile(file);
 }
 
@@ -116,14 +126,15 @@ struct Settle {
 /// A screenshot that no longer changes (two in a row agree) and passes the check; null
 /// when none came in time. `last`, when given, keeps the last screenshot taken, for a
 /// picture of the failure.
-inline std::shared_ptr<platform::BitmapData> settled(const std::string& shotFile, Window& w, const Settle& how,
+inline std::shared_ptr<platform::BitmapData> settled(const std::string& display, const std::string& shotFile,
+                                                     Window& w, const Settle& how,
                                                      const std::function<bool(const platform::BitmapData&)>& check,
                                                      std::shared_ptr<platform::BitmapData>* last = nullptr) {
     std::shared_ptr<platform::BitmapData> out;
     poll(how.seconds, [&] {
-        if (!how.id.empty()) w.place(how.id);
-        auto a = screenshot(shotFile);
-        auto b = screenshot(shotFile);
+        if (!how.id.empty()) w.place(display, how.id);
+        auto a = screenshot(display, shotFile);
+        auto b = screenshot(display, shotFile);
         if (last) *last = b;
         if (!a || !b || !check(*b) || differing(*a, *b, w, how.y0, how.y1) != 0) return false;
         out = b;
@@ -168,7 +179,7 @@ inline bool toolsPresent() {
 /// The id of a window on `display` whose title is `title`, or empty. xwininfo, as xdotool
 /// does not match the UTF-8 titles some boxes have.
 inline std::string windowTitled(const std::string& display, const std::string& title) {
-    std::istringstream tree(output("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null"));
+    std::istringstream tree(output(on(display, "xwininfo -root -tree 2>/dev/null")));
     for (std::string line; std::getline(tree, line);) {
         std::istringstream words(line);
         std::string id, name;
@@ -179,9 +190,13 @@ inline std::string windowTitled(const std::string& display, const std::string& t
     return "";
 }
 
-/// Runs a shell command with DISPLAY set to a private X server (test_support::XServer) of
-/// one screen of `depth` bits (Xvfb takes 8, 16, 24 and 30; 8 is PseudoColor); its output
-/// with "exit=<status>" appended. The server never resets between clients, which xvfb-run's
+/// The variable naming the private display a test run by runUnderXvfb is on.
+inline constexpr const char* kTestDisplay = "VANTREL_TEST_DISPLAY";
+
+/// Runs a shell command on a private X server (test_support::XServer) of one screen of
+/// `depth` bits (Xvfb takes 8, 16, 24 and 30; 8 is PseudoColor): DISPLAY, for the programs
+/// it starts, and kTestDisplay, for the X tools the test runs, name it. Its output with
+/// "exit=<status>" appended. The server never resets between clients, which xvfb-run's
 /// would do as soon as a poll of the test's left it alone, refusing a client that came
 /// during the reset. TMPDIR points the run at a folder of this process's, removed on
 /// return: what imagemagick and the tests inside write there goes with it, even when the
@@ -191,8 +206,14 @@ inline std::string underXvfb(int depth, const std::string& command) {
     if (scratch.path().empty()) return "cannot make a folder under the temp directory";
     const test_support::XServer server("1024x768x" + std::to_string(depth));
     if (server.display().empty()) return "Xvfb did not start";
-    return output("TMPDIR='" + scratch.path().string() + "' DISPLAY=" + server.display() + " timeout 120 " + command +
-                  " 2>&1; echo \"exit=$?\"");
+    return output("TMPDIR='" + scratch.path().string() + "' " + kTestDisplay + "=" + server.display() + " " +
+                  on(server.display(), "timeout 120 " + command + " 2>&1; echo \"exit=$?\""));
+}
+
+/// In a test runUnderXvfb runs: the display it is on (empty when run otherwise).
+inline std::string testDisplay() {
+    const char* display = std::getenv(kTestDisplay);
+    return display ? display : "";
 }
 
 /// Runs one test of this very program on a private X server with `env` set; its output with

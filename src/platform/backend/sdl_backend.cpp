@@ -18,6 +18,7 @@
 #include "platform/backend/x11_connection.hpp"
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/internal/error_box.hpp"
 #include "platform/internal/quit_signal.hpp"
 #include "platform/internal/runtime.hpp"
 
@@ -463,7 +464,7 @@ void SdlBackend::setFullscreen(bool on) {
 bool SdlBackend::touchSupported() const { return sdl_input::touchDeviceCount() > 0; }
 
 void SdlBackend::showMessageBox(const std::string& title, const std::string& text) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+    error_box::show(title, text);
 }
 
 }  // namespace platform

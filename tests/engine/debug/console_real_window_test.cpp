@@ -114,10 +114,11 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
         execl(self, self, "--gtest_filter=ConsoleRealWindowDemo.Runs", static_cast<char*>(nullptr));
         _exit(127);
     }
-    const std::string id = x_window::findWindow(std::string("^") + kTitle + "$", 15);
+    const std::string display = x_window::testDisplay();
+    const std::string id = x_window::findWindow(display, std::string("^") + kTitle + "$", 15);
     ASSERT_FALSE(id.empty()) << "no window titled " << kTitle;
     Window w;
-    using x_window::xdo;
+    auto xdo = [&](const std::string& script) { return x_window::xdo(display, script); };
     auto save = [&](const BitmapData& shot, const std::string& name) {
         x_window::crop(shot, w)->savePng((shots / name).string());
     };
@@ -126,7 +127,7 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
     // every frame: only the rows below them are compared.
     auto settled = [&](const std::function<bool(const BitmapData&)>& check, double seconds = 15) {
         std::shared_ptr<BitmapData> last;
-        auto out = x_window::settled(shotFile, w, {.seconds = seconds, .y0 = 40, .y1 = 600, .id = id}, check, &last);
+        auto out = x_window::settled(display, shotFile, w, {.seconds = seconds, .y0 = 40, .y1 = 600, .id = id}, check, &last);
         if (!out && last) save(*last, "console-failed.png");
         return out;
     };

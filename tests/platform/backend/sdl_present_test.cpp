@@ -66,7 +66,8 @@ struct Shot {
 /// Through imagemagick's import as a binary PPM (16-bit big-endian samples); empty when
 /// it fails.
 std::optional<Shot> windowShot(const std::string& id, const std::string& file) {
-    if (std::system(("import -window " + id + " -depth 16 ppm:'" + file + "' 2>/dev/null").c_str()) != 0) return {};
+    const std::string command = "import -window " + id + " -depth 16 ppm:'" + file + "' 2>/dev/null";
+    if (std::system(x_window::on(x_window::testDisplay(), command).c_str()) != 0) return {};
     std::ifstream in(file, std::ios::binary);
     std::string magic;
     int maxval = 0;
@@ -130,7 +131,7 @@ TEST(SdlPresentInner, FramesReachTheX11Window) {
     BitmapData frame(kW, kH, false, 0xFF000000);
     paint(frame, patternAt);
     window.present(frame);  // the first present returns once the server has the frame
-    const std::string id = x_window::findWindow("sdl-present-test", 10);
+    const std::string id = x_window::findWindow(x_window::testDisplay(), "sdl-present-test", 10);
     ASSERT_FALSE(id.empty());
     std::optional<Shot> shot = windowShot(id, file);
     EXPECT_EQ(mismatches(shot, d, kW, kH, patternAt), 0);
