@@ -1,9 +1,10 @@
-# The example game built as a user builds it, both ways, and run headless for a few frames:
-# against the engine's tree (add_subdirectory, the default generator) and against the
-# engine installed into a fresh prefix (find_package, a multi-config generator, its Release
-# build). Either run must end with status 0 and say nothing about a missing asset. The
-# example turns on strict warnings as errors, so the tree's way also holds the engine's
-# headers to them. The installed headers must name no third-party header.
+# The example game built as a user builds it, both ways, and run headless for a second of
+# frames: against the engine's tree (add_subdirectory, the default generator) and against
+# the engine installed into a fresh prefix (find_package, a multi-config generator, its
+# Release build). Either run must end with status 0, say nothing about a missing asset and
+# trace the end of the hero's fade-in, a tween of half a second. The example turns on
+# strict warnings as errors, so the tree's way also holds the engine's headers to them. The
+# installed headers must name no third-party header.
 #   cmake -DENGINE_BUILD=<the engine's build> -DSOURCE=<the engine's tree> -DWORK=<scratch>
 #         -DCXX=<compiler> -P example_game_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -47,9 +48,12 @@ foreach(way tree installed)
       ${CMAKE_COMMAND} -S "${SOURCE}/examples/walker" -B "${build}" -DCMAKE_CXX_COMPILER=${CXX} ${options})
   run("Building the example against the ${way} engine" ${CMAKE_COMMAND} --build "${build}" ${config} --parallel ${cores})
   run("Running the example built against the ${way} engine"
-      ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${game}/walker" --frames 5)
+      ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${game}/walker" --frames 60)
   if(out MATCHES "(Assets|Console): [^\n]*")
     message(FATAL_ERROR "The example built against the ${way} engine lacks an asset:\n${out}")
+  endif()
+  if(NOT out MATCHES "Hero\\([0-9]+\\): faded in\n")
+    message(FATAL_ERROR "The hero of the example built against the ${way} engine never faded in:\n${out}")
   endif()
   message(STATUS "The example built against the ${way} engine ran")
 endforeach()

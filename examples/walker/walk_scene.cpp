@@ -5,14 +5,19 @@
 #include <string>
 
 #include "core/failure.hpp"
+#include "core/trace.hpp"
 #include "engine/entity.hpp"
 #include "engine/graphics/atlas/texture_atlas.hpp"
 #include "engine/graphics/image.hpp"
 #include "engine/graphics/text.hpp"
 #include "engine/masks/grid.hpp"
 #include "engine/sfx.hpp"
+#include "engine/tween.hpp"
+#include "engine/tweens/misc/multi_var_tween.hpp"
+#include "engine/utils/ease.hpp"
 #include "engine/utils/input.hpp"
 #include "engine/utils/key.hpp"
+#include "engine/zod.hpp"
 #include "platform/assets.hpp"
 
 VANTREL_DEFINE_CLASS(WalkScene, vantrel::Scene)
@@ -24,12 +29,27 @@ using vantrel::utils::Key;
 
 constexpr int kTile = 16;
 
-/// Walks by the arrow keys and stops at walls; the space bar blips.
+/// Fades in as it arrives, walks by the arrow keys and stops at walls; the space bar blips.
 class Hero : public vantrel::Entity {
 public:
     Hero(double x_, double y_, const vantrel::graphics::atlas::AtlasRegionPtr& look)
         : Entity(x_, y_, std::make_shared<vantrel::graphics::Image>(look)), _blip("audio/blip.wav") {
         setHitbox(kTile, kTile);
+    }
+    void added() override {
+        // In the scene now: fade in. ZOD::tween moves fields by name from their values now
+        // to the targets, here the image's alpha from 0 to 1 over half a second, eased out
+        // (quick, then settling). On the hero's own tweener it runs with the hero's updates
+        // and goes with the hero; its end is traced, to the console's log and stdout.
+        const auto image = std::static_pointer_cast<vantrel::graphics::Image>(get_graphic());
+        image->set_alpha(0);
+        const vantrel::TweenValues to{{"alpha", 1}};
+        vantrel::TweenOptions options{
+            .complete = [](platform::Event&) { vantrel::trace("faded in", {__FILE__, __LINE__, "Hero", "added"}); },
+            .ease = &vantrel::utils::Ease::quadOut,
+            .tweener = shared_from_this(),
+        };
+        vantrel::ZOD::tween(image, &to, 0.5, &options);
     }
     void update() override {
         const double step = 2;

@@ -43,6 +43,9 @@ PcmPtr decodeFile(const std::string& path, std::string* error);
 /// decodes run again.
 void stopDecoding(bool stop);
 bool stoppedDecoding(const std::string& why);
+/// Frames of every decode converted to the mixer's format so far, counted a run at a time
+/// at their own rate: how far decodes got, which shows whether a stop cut one short.
+std::uint64_t framesConverted();
 
 /// Frees what SDL keeps for the calling thread (the text of its last error): a thread of
 /// our own that decoded calls it before it ends, as SDL's own threads do.

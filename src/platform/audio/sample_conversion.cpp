@@ -4,6 +4,7 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,6 +27,9 @@ struct StreamFree {
 
 /// Frames converted at a time: a quit is seen between two runs.
 constexpr std::size_t kRunFrames = 16384;
+
+/// Input frames converted by every decode: framesConverted.
+std::atomic<std::uint64_t> converted{0};
 
 /// Appends `n` floats to out, up to `floats` of them in all.
 void appendUpTo(std::vector<float>& out, std::size_t floats, const float* from, std::size_t n) {
@@ -135,6 +139,7 @@ Samples convert(SDL_AudioFormat format, int channels, int rate, SdlBytes buffer,
         const std::size_t n = std::min(whole - at, kRunFrames * frameBytes);
         if (SDL_AudioStreamPut(stream.get(), in + at, static_cast<int>(n)) != 0) return cannot(SDL_GetError());
         if (const char* why = take()) return cannot(why);
+        converted.fetch_add(n / frameBytes, std::memory_order_relaxed);
         at += n;
     }
     if (SDL_AudioStreamFlush(stream.get()) != 0) return cannot(SDL_GetError());
@@ -144,3 +149,9 @@ Samples convert(SDL_AudioFormat format, int channels, int rate, SdlBytes buffer,
 }
 
 }  // namespace platform::audio::decoding
+
+namespace platform::audio {
+
+std::uint64_t framesConverted() { return decoding::converted.load(std::memory_order_relaxed); }
+
+}  // namespace platform::audio

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -547,27 +547,59 @@ TEST_F(SoundAssets, AWavThatIsNotReadIsRefusedInWordsNamingWhatWasFound) {
     for (const Row& r : rows) expectRefusedWithOneLine(r.id, r.fault);
 }
 
+/// 25 minutes of mono at 8000 Hz: seconds of resampling to the mixer's rate.
+void addLongWav(SoundFolder& folder, const std::string& kind, const std::string& id) {
+    folder.addWav(kind, id, 25 * 60 * 1000, 8000, 1);
+}
+constexpr std::uint64_t kLongFrames = 25 * 60 * 8000;
+
 // The program's teardown does not wait for a long music decode: it ends at its next run of
-// samples, silent and without a word.
+// samples, silent and without a word. Judged by how far the decode got, not by how long the
+// stop took, which a loaded machine stretches.
 TEST_F(SoundAssets, AQuitDuringAMusicDecodeEndsItAtOnce) {
-    // 25 minutes at 8000 Hz: seconds of resampling to the mixer's rate.
-    folder.addWav("music", "audio/music.wav", 25 * 60 * 1000, 8000, 1);
+    addLongWav(folder, "music", "audio/music.wav");
     folder.install();
     ::testing::internal::CaptureStderr();
+    const std::uint64_t before = platform::audio::framesConverted();
     auto music = Assets::getSound("audio/music.wav");
     ASSERT_TRUE(music);
-    const auto start = std::chrono::steady_clock::now();
     Sound::stopDecoding();
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::milliseconds(200));
+    // What it converted before the stop, and one run more; a decode that ran on to its end
+    // converted all of it, silent or not.
+    EXPECT_LT(platform::audio::framesConverted() - before, kLongFrames / 2);
     EXPECT_EQ(music->length(), 0) << "stopped before its end, it stays silent";
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    // Decoding goes on for what comes later.
+    // Decoding goes on for what comes later, and the measure counts every frame of it.
     folder.addWav("music", "audio/after.wav", 100);
     folder.install();
+    const std::uint64_t mark = platform::audio::framesConverted();
     auto after = Assets::getSound("audio/after.wav");
     ASSERT_TRUE(after);
     EXPECT_NEAR(after->length(), 100, 1);
+    EXPECT_EQ(platform::audio::framesConverted() - mark, 4410u);
+}
+
+// The quit usually finds a fresh decode still reading its file; one that comes while the
+// samples are converted, the slow part, ends it at its next run too.
+TEST_F(SoundAssets, AStopDuringTheConversionEndsItAtTheNextRun) {
+    addLongWav(folder, "sound", "audio/long.wav");
+    const std::uint64_t before = platform::audio::framesConverted();
+    std::atomic<bool> over{false};
+    // Stops once the conversion is under way, or lets go when the decode ends without one.
+    std::thread stopper([&] {
+        while (platform::audio::framesConverted() == before && !over) std::this_thread::yield();
+        platform::audio::stopDecoding(true);
+    });
+    const Decoded d = decodeSaying(folder.file("audio/long.wav"));
+    over = true;
+    stopper.join();
+    platform::audio::stopDecoding(false);
+    EXPECT_EQ(d.pcm, nullptr);
+    EXPECT_TRUE(platform::audio::stoppedDecoding(d.error)) << d.error;
+    EXPECT_EQ(d.said, "");
+    const std::uint64_t converted = platform::audio::framesConverted() - before;
+    EXPECT_GT(converted, 0u);
+    EXPECT_LT(converted, kLongFrames / 2);
 }
 
 // A short sound asked for while the program quits is cut short, not broken: no line.
