@@ -67,6 +67,16 @@ long inkOf(const TextField& f) {
     return n;
 }
 
+/// How many pixels of `part` differ from those of `whole` it stands for, from column `dx`
+/// of `whole` on (columns past `whole`'s right edge are not compared).
+int differingPixels(const BitmapData& part, const BitmapData& whole, int dx = 0) {
+    int n = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width() && dx + x < whole.width(); ++x)
+            n += part.getPixel32(x, y) != whole.getPixel32(dx + x, y);
+    return n;
+}
+
 // ---- every character drawn ----------------------------------------------------------
 
 TEST(TextFonts, CombiningMarksDrawOnTheCharacterBefore) {
@@ -276,10 +286,7 @@ TEST(TextFonts, TheGlyphCacheKeepsToItsBudgetInBytes) {
     // Dropped glyphs draw again as they drew before.
     BitmapData again(kBoxW, kBoxH, true, 0);
     again.draw(*first);
-    int differ = 0;
-    for (int y = 0; y < again.height(); ++y)
-        for (int x = 0; x < again.width(); ++x) differ += again.getPixel32(x, y) != firstDraw.getPixel32(x, y);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(differingPixels(again, firstDraw), 0);
     Font::setGlyphCacheBudget(previous);
 }
 
@@ -392,11 +399,7 @@ TEST(TextFonts, AFieldRendersOnlyTheGlyphsItsTargetShows) {
             roomy.translate(kRoom, 0);
             BitmapData around(c.windowWidth + 2 * kRoom, 2 * c.size, true, 0);
             around.draw(*f, &roomy);
-            int differ = 0;
-            for (int y = 0; y < window.height(); ++y)
-                for (int x = 0; x < window.width(); ++x)
-                    differ += window.getPixel32(x, y) != around.getPixel32(kRoom + x, y);
-            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(differingPixels(window, around, kRoom), 0);
         }
         BitmapData all(static_cast<int>(f->get_textWidth()) + 8, 2 * c.size, true, 0);
         all.draw(*f);
