@@ -55,6 +55,7 @@ struct TextField::Layout {
             }
             x0 = std::min(x0, l), y0 = std::min(y0, t), x1 = std::max(x1, r), y1 = std::max(y1, b);
         }
+        void add(const Box& b) { add(b.x0, b.y0, b.x1, b.y1); }
         bool meets(const View& v) const { return x1 > x0 && x1 > v.x0 && y1 > v.y0 && x0 < v.x1 && y0 < v.y1; }
     };
     std::vector<Box> blocks;
@@ -72,6 +73,14 @@ TextField::Layout::Box inkBox(const PlacedGlyph& p, const Ink& ink) {
     return box;
 }
 
+/// Where the placed glyph's underline is drawn: along its advance, which runs left of the
+/// pen when a negative letter spacing outweighs the glyph's own advance.
+TextField::Layout::Box underlineBox(const PlacedGlyph& p, const TextStyle& style) {
+    const int top = p.baseline + style.metrics.underlinePosition;
+    return {std::min(p.x, p.x + p.advance), top, std::max(p.x, p.x + p.advance),
+            top + style.metrics.underlineThickness};
+}
+
 /// Whether the placed glyph has ink that reaches the view: only those are rendered.
 bool reachesView(const PlacedGlyph& p, const Ink& ink, const TextField::View& view) {
     return p.codePoint != U' ' && inkBox(p, ink).meets(view);
@@ -87,13 +96,8 @@ void TextField::Layout::measureBlocks() {
         const Ink& ink = inks[p.run];
         const TextStyle& style = runs[p.run].style;
         Box& box = blocks[i / kGlyphBlock];
-        if (style.underline) {
-            const int top = p.baseline + style.metrics.underlinePosition;
-            box.add(p.x, top, p.x + p.advance, top + style.metrics.underlineThickness);
-        }
-        if (p.codePoint == U' ') continue;
-        const Box glyphBox = inkBox(p, ink);
-        box.add(glyphBox.x0, glyphBox.y0, glyphBox.x1, glyphBox.y1);
+        if (style.underline) box.add(underlineBox(p, style));
+        if (p.codePoint != U' ') box.add(inkBox(p, ink));
     }
 }
 
@@ -346,8 +350,8 @@ void TextField::renderContent(RenderContext& ctx) const {
     const auto setColour = [&](std::uint32_t color) { ctx.setSourceColor(color, 1); };
     forEachShownGlyph(view, setColour, [&](const PlacedGlyph& p, const Ink& ink, const TextStyle& style) {
         if (style.underline) {
-            cairo_rectangle(cr, p.x, p.baseline + style.metrics.underlinePosition, p.advance,
-                            style.metrics.underlineThickness);
+            const Layout::Box u = underlineBox(p, style);
+            cairo_rectangle(cr, u.x0, u.y0, u.x1 - u.x0, u.y1 - u.y0);
             cairo_fill(cr);
         }
         if (!reachesView(p, ink, view)) return;
@@ -378,9 +382,8 @@ void TextField::drawWholePixels(const RenderContext& ctx, const PixelTarget& t) 
                     static_cast<double>(by1 - t.dy)};
     forEachShownGlyph(view, setColour, [&](const PlacedGlyph& p, const Ink& ink, const TextStyle& style) {
         if (style.underline) {
-            const int w = p.advance;
-            composite(nullptr, t.dx + std::min(p.x, p.x + w), t.dy + p.baseline + style.metrics.underlinePosition,
-                      std::abs(w), style.metrics.underlineThickness);
+            const Layout::Box u = underlineBox(p, style);
+            composite(nullptr, t.dx + u.x0, t.dy + u.y0, u.x1 - u.x0, u.y1 - u.y0);
         }
         if (!reachesView(p, ink, view)) return;
         Font::Glyph g;

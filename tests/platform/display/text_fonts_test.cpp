@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,16 @@ long inkOf(const TextField& f) {
     long n = 0;
     for (int y = 0; y < b.height(); ++y)
         for (int x = 0; x < b.width(); ++x) n += b.getPixel32(x, y) >> 24;
+    return n;
+}
+
+/// How many pixels of `part` differ from those of `whole` it stands for, from column `dx`
+/// of `whole` on (columns past `whole`'s right edge are not compared).
+int differingPixels(const BitmapData& part, const BitmapData& whole, int dx = 0) {
+    int n = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width() && dx + x < whole.width(); ++x)
+            n += part.getPixel32(x, y) != whole.getPixel32(dx + x, y);
     return n;
 }
 
@@ -276,10 +287,7 @@ TEST(TextFonts, TheGlyphCacheKeepsToItsBudgetInBytes) {
     // Dropped glyphs draw again as they drew before.
     BitmapData again(kBoxW, kBoxH, true, 0);
     again.draw(*first);
-    int differ = 0;
-    for (int y = 0; y < again.height(); ++y)
-        for (int x = 0; x < again.width(); ++x) differ += again.getPixel32(x, y) != firstDraw.getPixel32(x, y);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(differingPixels(again, firstDraw), 0);
     Font::setGlyphCacheBudget(previous);
 }
 
@@ -392,16 +400,59 @@ TEST(TextFonts, AFieldRendersOnlyTheGlyphsItsTargetShows) {
             roomy.translate(kRoom, 0);
             BitmapData around(c.windowWidth + 2 * kRoom, 2 * c.size, true, 0);
             around.draw(*f, &roomy);
-            int differ = 0;
-            for (int y = 0; y < window.height(); ++y)
-                for (int x = 0; x < window.width(); ++x)
-                    differ += window.getPixel32(x, y) != around.getPixel32(kRoom + x, y);
-            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(differingPixels(window, around, kRoom), 0);
         }
         BitmapData all(static_cast<int>(f->get_textWidth()) + 8, 2 * c.size, true, 0);
         all.draw(*f);
         const std::size_t every = Font::glyphCacheBytes() - before;
         EXPECT_LT(shown * 5, every) << "the window shows about six glyphs of sixty";
+    }
+}
+
+TEST(TextFonts, AnUnderlineRunningBackwardsShowsThroughEveryWindowOntoIt) {
+    FontPtr sans = load(test_support::kDejaVuSans);
+    ASSERT_TRUE(sans);
+    // A spacing far below the advance runs the pen backwards: each letter's underline
+    // reaches past its ink to the left, the last one's past every letter's, and a block
+    // of letters may show only its underline.
+    constexpr int kSize = 12, kLetters = 64, kSpacing = -40, kMargin = 2500, kW = 3000, kH = 30;
+    auto f = std::make_shared<TextField>();
+    f->setFace(sans);
+    TextFormat format(sans->fontName, kSize, 0xFFFFFF);
+    format.underline = true;
+    format.letterSpacing = kSpacing;
+    format.leftMargin = kMargin;
+    f->set_defaultTextFormat(format);
+    f->set_width(kW);
+    f->set_height(kH);
+    f->set_text(std::string(kLetters, 'W'));
+    const int step = sans->measure(U'W', kSize, false, false).advance + kSpacing;
+    ASSERT_LT(step, 0);
+    const int penEnd = platform::kTextGutter + kMargin + kLetters * step;
+    struct Case {
+        const char* how;
+        double scale, offset;
+    };
+    for (const Case& c : {Case{"whole pixels", 1, 0}, Case{"half a pixel off", 1, 0.5}, Case{"scaled by two", 2, 0}}) {
+        SCOPED_TRACE(c.how);
+        const Matrix at(c.scale, 0, 0, c.scale, c.offset, c.offset);
+        const int w = static_cast<int>(std::ceil(kW * c.scale + c.offset));
+        const int h = static_cast<int>(std::ceil(kH * c.scale + c.offset));
+        BitmapData whole(w, h, true, 0);
+        whole.draw(*f, &at);
+        EXPECT_EQ(ink::bounds(whole).x0, static_cast<int>(std::floor(penEnd * c.scale + c.offset)))
+            << "the underline runs to where the pen ends";
+        // Windows narrower than a letter's stretch of bare underline, side by side.
+        constexpr int kWindow = 16;
+        int differ = 0;
+        for (int x0 = 0; x0 < w; x0 += kWindow) {
+            Matrix shifted = at;
+            shifted.translate(-x0, 0);
+            BitmapData window(kWindow, h, true, 0);
+            window.draw(*f, &shifted);
+            differ += differingPixels(window, whole, x0);
+        }
+        EXPECT_EQ(differ, 0) << "pixels the windows show unlike the whole field";
     }
 }
 
