@@ -197,18 +197,6 @@ std::string depth8Line(const std::string& display) {
            " \\(depth 8\\) cannot show it \\([^\n]+\\); run it on a display of depth 16, 24 or 30";
 }
 
-/// Polls for the end of the game; its wait status, or -1 when it was still running after
-/// `seconds` (it is then killed).
-int endOf(Child& game, double seconds) {
-    int status = 0;
-    if (poll(seconds, [&] { return waitpid(game.pid, &status, WNOHANG) == game.pid; })) {
-        game.pid = -1;
-        return status;
-    }
-    game.ended(0);
-    return -1;
-}
-
 // A display neither X11 nor SDL can draw into (Xvfb's depth 8 is PseudoColor): the start
 // fails at once, with one line naming the display and its depth, and status 1, where the
 // game would otherwise run in a black window. SDL's "Error" box then shows where the
@@ -233,7 +221,7 @@ TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
         if (fonts) {
             ASSERT_FALSE(box.empty()) << "no box; the game ended with " << status << "\n" << run.log();
             EXPECT_EQ(x_window::xdo(server.display(), "key --window " + box + " Return"), 0);
-            status = endOf(run.game, 30);
+            status = run.game.ended(30);
             ASSERT_NE(status, -1) << "the game did not end after its box's OK\n" << run.log();
         } else {
             ASSERT_TRUE(box.empty()) << "a box without fonts";
@@ -285,7 +273,7 @@ TEST(RealWindow, ASignalEndsTheGameWhileItsErrorBoxWaits) {
         ASSERT_TRUE(poll(60, [&] { return !(box = x_window::windowTitled(server.display(), "Error")).empty(); }))
             << "no box\n" << run.log();
         ASSERT_EQ(kill(run.game.pid, sig), 0);
-        const int status = endOf(run.game, 10);
+        const int status = run.game.ended(10);
         ASSERT_NE(status, -1) << "the game was still running 10 s after the signal\n" << run.log();
         if (sig == SIGKILL) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
