@@ -18,8 +18,12 @@ build: deps
 run: build
 	cd $(BUILD)/bin && ./veldrim
 
+# The main test build uses the hardening flags some distributions build packages with, and
+# holds the tree, its tests included, to no warning under them.
+HARDENED_FLAGS = -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS -Werror
+
 test: deps
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$(HARDENED_FLAGS)"
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan

@@ -99,12 +99,12 @@ public:
         SdlBytes bytes;
         std::size_t size = 0, room = 0;
         const std::size_t frameBytes = 2 * static_cast<std::size_t>(_channels);
-        std::optional<Away> away;
+        Away away;  // not an optional: g++'s flow analysis takes an empty one's fields for unset
         std::optional<std::size_t> damagedAt;  // bytes decoded before the first damage dropped
         std::string stoppedEarly;              // why the decode ended before the file did
         auto dropAway = [&] {
-            if (away) size = away->at;
-            away.reset();
+            if (away.left) size = away.at;
+            away = Away{};
         };
         while (true) {
             if (stopRequested()) return failed<Samples>(error, kStopped);
@@ -115,7 +115,7 @@ public:
                 if (!grow(bytes, room)) return failed<Samples>(error, "not enough memory to decode the MP3 file");
             }
             // Away from the stream's format a few frames at a time, to see how long it lasts.
-            const std::size_t want = away ? std::min<std::size_t>(room - size, 16384) : room - size;
+            const std::size_t want = away.left ? std::min<std::size_t>(room - size, 16384) : room - size;
             std::size_t done = 0;
             const int r = mpg123_read(_mh.get(), bytes.get() + size, want, &done);
             size += done;
@@ -127,11 +127,11 @@ public:
                 mpg123_getformat(_mh.get(), &rate, &channels, &encoding);
                 if (rate == _rate && channels == _channels) {
                     // Back to its own format: what came between was damage.
-                    if (away && !damagedAt) damagedAt = away->at;
+                    if (away.left && !damagedAt) damagedAt = away.at;
                     dropAway();
                 } else {
-                    const std::size_t at = away ? away->at : size;
-                    away = Away{at, mpg123_tellframe(_mh.get()), rate, channels};
+                    const std::size_t at = away.left ? away.at : size;
+                    away = Away{true, at, mpg123_tellframe(_mh.get()), rate, channels};
                 }
                 continue;
             }
@@ -142,16 +142,16 @@ public:
                 stoppedEarly = "cannot be decoded after " + seconds(size / frameBytes, _rate) + why;
                 break;
             }
-            if (away && lasted(*away)) {
+            if (away.left && lasted(away)) {
                 // Another stream joined on: not played.
-                stoppedEarly = "changes to " + std::to_string(away->rate) + " Hz " +
-                               (away->channels == 1 ? "mono" : "stereo") + " after " +
-                               seconds(away->at / frameBytes, _rate);
+                stoppedEarly = "changes to " + std::to_string(away.rate) + " Hz " +
+                               (away.channels == 1 ? "mono" : "stereo") + " after " +
+                               seconds(away.at / frameBytes, _rate);
                 break;
             }
         }
         // A format the file ended in before it lasted: damage at its end.
-        if (away && !damagedAt) damagedAt = away->at;
+        if (away.left && !damagedAt) damagedAt = away.at;
         dropAway();
         if (size == 0) return failed<Samples>(error, "not a readable MP3 file (no audio frames)");
         if (!stoppedEarly.empty())
@@ -163,12 +163,14 @@ public:
     }
 
 private:
-    /// Where the stream left its own format, and the format it is in since which frame.
+    /// Whether the stream left its own format; if so, where, and the format it is in since
+    /// which frame.
     struct Away {
-        std::size_t at;  // bytes decoded before it left
-        off_t since;
-        long rate;
-        int channels;
+        bool left = false;
+        std::size_t at = 0;  // bytes decoded before it left
+        off_t since = 0;
+        long rate = 0;
+        int channels = 0;
     };
 
     bool lasted(const Away& away) { return mpg123_tellframe(_mh.get()) - away.since >= kMostFalseFrames; }
