@@ -1,7 +1,9 @@
 // Makes the assets of a list (manifest.in, the game's; engine.manifest.in, the engine's)
 // and writes their manifest lines.
 // Usage: vantrel_assetgen <output folder> <list> [<manifest to write>]
-// The manifest goes to <output folder>/manifest unless named.
+// The manifest goes to <output folder>/manifest unless named. Its line n + 1 is the list's
+// line n (a comment stays a comment, an asset loses its source), after a first line
+// `#line 1 "<list>"`, so that the start names a bad line in the list.
 // Everything is drawn or synthesised here from fixed seeds, so every build makes the
 // same files.
 #include <algorithm>
@@ -375,13 +377,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::ostringstream manifest;
-    manifest << "# Written by vantrel_assetgen from " << list.filename().string() << ": <kind> <identifier> <path>\n";
+    manifest << "#line 1 \"" << fs::absolute(list).lexically_normal().string() << "\"\n";
     std::string line;
     int failures = 0;
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string kind, id, path, source;
-        if (!(words >> kind) || kind[0] == '#') continue;
+        if (!(words >> kind) || kind[0] == '#') {
+            manifest << line << '\n';
+            continue;
+        }
         if (!(words >> id >> path >> source)) {
             std::fprintf(stderr, "bad line in %s: %s\n", list.c_str(), line.c_str());
             ++failures;

@@ -4,7 +4,8 @@
 # Release build). Either run must end with status 0, say nothing about a missing asset and
 # trace the end of the hero's fade-in, a tween of half a second. The example turns on
 # strict warnings as errors, so the tree's way also holds the engine's headers to them. The
-# installed headers must name no third-party header.
+# installed headers must name no third-party header. Then a bad line at the end of the
+# installed way's copy of the example's manifest must be named by that file and its line.
 #   cmake -DENGINE_BUILD=<the engine's build> -DSOURCE=<the engine's tree> -DWORK=<scratch>
 #         -DCXX=<compiler> -P example_game_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -32,20 +33,25 @@ foreach(header IN LISTS headers)
   endforeach()
 endforeach()
 
+# The installed way builds a copy of the example, whose manifest can then be spoilt.
+set(copy "${WORK}/walker")
+file(COPY "${SOURCE}/examples/walker/" DESTINATION "${copy}")
 foreach(way tree installed)
   set(build "${WORK}/${way}")
   if(way STREQUAL "tree")
+    set(source "${SOURCE}/examples/walker")
     set(options "")
     set(config "")
     set(game "${build}/game")
   else()
+    set(source "${copy}")
     # A multi-config generator puts the executable in a folder of its configuration.
     set(options -G "Ninja Multi-Config" "-DCMAKE_PREFIX_PATH=${prefix}")
     set(config --config Release)
     set(game "${build}/game/Release")
   endif()
   run("Configuring the example against the ${way} engine"
-      ${CMAKE_COMMAND} -S "${SOURCE}/examples/walker" -B "${build}" -DCMAKE_CXX_COMPILER=${CXX} ${options})
+      ${CMAKE_COMMAND} -S "${source}" -B "${build}" -DCMAKE_CXX_COMPILER=${CXX} ${options})
   run("Building the example against the ${way} engine" ${CMAKE_COMMAND} --build "${build}" ${config} --parallel ${cores})
   run("Running the example built against the ${way} engine"
       ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${game}/walker" --frames 60)
@@ -57,4 +63,25 @@ foreach(way tree installed)
   endif()
   message(STATUS "The example built against the ${way} engine ran")
 endforeach()
+
+# The manifest beside the game joins the engine's list and the game's; a bad line there is
+# named by the game's own file too, at the line its author sees.
+file(STRINGS "${copy}/assets/manifest" lines)
+list(LENGTH lines count)
+if(NOT count EQUAL 7)
+  message(FATAL_ERROR "The example's manifest has ${count} lines, not the 7 this test counts on")
+endif()
+file(APPEND "${copy}/assets/manifest" "sound \"unclosed quote\n")
+run("Building the example with a bad manifest line" ${CMAKE_COMMAND} --build "${WORK}/installed" --config Release)
+run("Running the example with a bad manifest line"
+    ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${game}/walker" --frames 1)
+file(READ "${game}/manifest" joined)
+string(REGEX MATCHALL "\n" breaks "${joined}")
+list(LENGTH breaks last)
+set(expected "Assets: ${copy}/assets/manifest:8: manifest line ${last} is not '<kind> <identifier> <path>'\n")
+string(FIND "${out}" "${expected}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "The bad line was not named as\n${expected}but:\n${out}")
+endif()
+message(STATUS "The bad manifest line was named by its own file and line")
 file(REMOVE_RECURSE "${WORK}")

@@ -1,6 +1,7 @@
 #include "platform/assets.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -77,6 +78,41 @@ std::optional<std::vector<std::string>> wordsOf(std::string_view line) {
     }
 }
 
+/// Where the next line of the manifest was written. A build that joins several lists into
+/// one manifest starts each with `#line <n> "<file>"`, as a C preprocessor does, so that a
+/// bad line is named in the file its author edits and not only in the joined one.
+struct Origin {
+    std::string file;  // empty: the manifest names none
+    long long line = 0;
+};
+
+/// The origin a `#line <n> "<file>"` line gives the line after it; none for any other line,
+/// which stays an ordinary comment.
+std::optional<Origin> originMark(std::string_view line) {
+    constexpr std::string_view kMark = "#line";
+    if (!line.starts_with(kMark)) return std::nullopt;
+    std::size_t i = kMark.size();
+    const std::size_t digits = line.find_first_not_of(" \t", i);
+    if (digits == i || digits == std::string_view::npos) return std::nullopt;
+    int n = 0;
+    const auto [end, ec] = std::from_chars(line.data() + digits, line.data() + line.size(), n);
+    if (ec != std::errc() || n < 1) return std::nullopt;
+    i = static_cast<std::size_t>(end - line.data());
+    const std::size_t open = line.find_first_not_of(" \t", i);
+    if (open == i || open == std::string_view::npos || line[open] != '"') return std::nullopt;
+    const std::size_t last = line.find_last_not_of(" \t\r");
+    if (last <= open + 1 || line[last] != '"') return std::nullopt;
+    return Origin{std::string(line.substr(open + 1, last - open - 1)), n};
+}
+
+/// How a diagnostic names a manifest line: by the file and line it was written at when the
+/// manifest names them (`<file>:<line>: `, as a compiler does), always by its own number.
+std::string lineName(int number, const Origin& origin, long long originLine) {
+    std::string name;
+    if (!origin.file.empty()) name = origin.file + ":" + std::to_string(originLine) + ": ";
+    return name + "manifest line " + std::to_string(number);
+}
+
 void load() {
     State& s = state();
     if (s.loaded) return;
@@ -102,22 +138,28 @@ void load() {
     std::istringstream in(*text);
     std::string line;
     int number = 0;
+    Origin origin;
     while (std::getline(in, line)) {
         ++number;
+        if (auto mark = originMark(line)) {
+            origin = std::move(*mark);
+            continue;
+        }
+        const long long originLine = origin.line++;
         const auto first = std::find_if_not(line.begin(), line.end(), isBlank);
         if (first == line.end() || *first == '#') continue;
         const auto words = wordsOf(line);
         const auto k = words && words->size() == 3 ? kindOf((*words)[0]) : std::nullopt;
         if (!k) {
             const bool more = words && words->size() > 3;
-            Assets::diagnose("manifest line " + std::to_string(number) + " is not '<kind> <identifier> <path>'" +
+            Assets::diagnose(lineName(number, origin, originLine) + " is not '<kind> <identifier> <path>'" +
                              (more ? " (a name holding a space is written in double quotes)" : ""));
             continue;
         }
         const std::string& id = (*words)[1];
         std::filesystem::path p((*words)[2]);
         if (p.is_absolute() || p.lexically_normal().string().starts_with("..")) {
-            Assets::diagnose("manifest line " + std::to_string(number) + ": the path must stay in the program's folder");
+            Assets::diagnose(lineName(number, origin, originLine) + ": the path must stay in the program's folder");
             continue;
         }
         s.entries[id] = AssetEntry{*k, (dir / p).lexically_normal().string()};

@@ -23,9 +23,11 @@ struct AssetEntry {
 /// and lines starting with '#' are ignored. An identifier or path holding blanks is
 /// written between double quotes (`image "sprite sheet.png" "gfx/sprite sheet.png"`); a
 /// name cannot hold a double quote. A line of fewer or more words, or with a quote left
-/// open, is skipped with a diagnostic line naming its number. An identifier missing from
-/// the manifest, or a file that cannot be read, gives null and one diagnostic line on
-/// standard error.
+/// open, is skipped with a diagnostic line naming its number; also its file and line there
+/// (`<file>:<line>: manifest line <number> …`) after a line `#line <n> "<file>"`, which
+/// makes the line after it line n of that file: the build starts each list it joins into
+/// the manifest so. An identifier missing from the manifest, or a file that cannot be
+/// read, gives null and one diagnostic line on standard error.
 class Assets {
 public:
     static std::optional<AssetEntry> find(const std::string& id);

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/assets.hpp"
 #include "platform/audio/sound.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -188,6 +190,32 @@ TEST_F(GameAssets, StoryFontHasTheMusicNote) {
     EXPECT_TRUE(hasGlyph(font, 0x266A));
     EXPECT_TRUE(hasGlyph(font, 'W'));
     EXPECT_FALSE(hasGlyph(font, 0xE000)) << "a private-use code point has no glyph";
+}
+
+// The build's own way to a manifest: the asset tool writes a list's manifest, the copy
+// step joins it with a game's list beside the program. A bad line of either is named in
+// the file its author edits, at the line there.
+TEST(JoinedManifest, ABadLineIsNamedInTheListItWasWrittenAtItsLineThere) {
+    test_support::ScratchDir dir{"vantrel-joined"};
+    const std::filesystem::path list = dir / "engine list.in", made = dir / "made", beside = dir / "beside",
+                                game = dir / "game manifest";
+    const std::string licence = VANTREL_SOURCE_DIR "/README.md";
+    std::ofstream(list) << "# the engine's\n\ntext a.txt a.txt copy:" << licence << "\nimgae b.txt b.txt copy:"
+                        << licence << "\n";
+    std::ofstream(game) << "# the game's\nsound \"unclosed quote";
+    auto run = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); };
+    ASSERT_EQ(run("'" VANTREL_ASSETGEN "' '" + made.string() + "' '" + list.string() + "'"), 0);
+    ASSERT_EQ(run("'" VANTREL_CMAKE "' -DFROM='" + made.string() + "' -DDEST='" + beside.string() +
+                  "' -DMANIFEST=ON -DGAME_MANIFEST='" + game.string() + "' -P '" VANTREL_SOURCE_DIR
+                  "/cmake/vantrel_copy_assets.cmake'"),
+              0);
+    Assets::setRoot(beside.string());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(Assets::find("a.txt"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Assets: " + list.string() + ":4: manifest line 6 is not '<kind> <identifier> <path>'\n"
+              "Assets: " + game.string() + ":2: manifest line 9 is not '<kind> <identifier> <path>'\n");
+    Assets::reset();
 }
 
 }  // namespace

@@ -87,4 +87,38 @@ TEST_F(Manifest, ALineOfOtherThanThreeWordsIsRefusedByItsNumber) {
     }
 }
 
+// A joined manifest names each list's file; a bad line is named there too, by the line the
+// list's author sees. Anything short of the exact `#line <n> "<file>"` stays a comment.
+TEST_F(Manifest, ABadLineIsAlsoNamedByTheFileAndLineItsListNames) {
+    struct Row {
+        const char* text;
+        const char* said;
+    };
+    const Row rows[] = {
+        {"#line 1 \"/e/manifest\"\nimage a.png a.png\n#line 1 \"/g/my list\"\n# mine\n\nsound b\n",
+         "Assets: /g/my list:3: manifest line 6 is not '<kind> <identifier> <path>'\n"},
+        {"#line 40 \"/g/m\"  \r\nimage ../out.png out.png\nimage x ../out.png\n",
+         "Assets: /g/m:41: manifest line 3: the path must stay in the program's folder\n"},
+        {"#line 7 \"/e/m\"\nsound b\n#line 2 \"/g/m\"\nsound c\n",
+         "Assets: /e/m:7: manifest line 2 is not '<kind> <identifier> <path>'\n"
+         "Assets: /g/m:2: manifest line 4 is not '<kind> <identifier> <path>'\n"},
+        {"#line 3\nsound b\n", "Assets: manifest line 2 is not '<kind> <identifier> <path>'\n"},
+        {"#line 0 \"/g/m\"\nsound b\n", "Assets: manifest line 2 is not '<kind> <identifier> <path>'\n"},
+        {"#line 99999999999 \"/g/m\"\nsound b\n", "Assets: manifest line 2 is not '<kind> <identifier> <path>'\n"},
+        {"#lines 3 \"/g/m\"\nsound b\n", "Assets: manifest line 2 is not '<kind> <identifier> <path>'\n"},
+        {"#line 3 \"/g/m\" more\nsound b\n", "Assets: manifest line 2 is not '<kind> <identifier> <path>'\n"},
+        {"#line 3 \"\"\nsound b\n", "Assets: manifest line 2 is not '<kind> <identifier> <path>'\n"},
+        {" #line 3 \"/g/m\"\nsound b\n", "Assets: manifest line 2 is not '<kind> <identifier> <path>'\n"},
+        {"#line 2147483647 \"/g/m\"\n\nsound b\n", "Assets: /g/m:2147483648: manifest line 3 is not '<kind> <identifier> <path>'\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(read(r.text), r.said);
+        Assets::reset();
+    }
+    read("#line 1 \"/e/manifest\"\nimage a.png a.png\n#line 1 \"/g/m\"\nimage b.png gfx/b.png\n");
+    EXPECT_TRUE(Assets::find("a.png"));
+    EXPECT_EQ(Assets::find("b.png")->path, pathOf("gfx/b.png"));
+}
+
 }  // namespace
