@@ -114,7 +114,6 @@ TEST_F(Manifest, ABadLineIsAlsoNamedByTheFileAndLineItsListNames) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(read(r.text), r.said);
-        Assets::reset();
     }
     read("#line 1 \"/e/manifest\"\nimage a.png a.png\n#line 1 \"/g/m\"\nimage b.png gfx/b.png\n");
     EXPECT_TRUE(Assets::find("a.png"));
