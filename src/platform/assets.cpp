@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/decoder.hpp"
@@ -135,7 +141,9 @@ void load() {
         Assets::diagnose("cannot read the manifest in " + root + ": " + why);
         return;
     }
-    std::istringstream in(*text);
+    // A byte-order mark, which some editors write first, is no part of the first line.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::istringstream in(text->starts_with(kByteOrderMark) ? text->substr(kByteOrderMark.size()) : *text);
     std::string line;
     int number = 0;
     Origin origin;
@@ -157,8 +165,9 @@ void load() {
             continue;
         }
         const std::string& id = (*words)[1];
-        std::filesystem::path p((*words)[2]);
-        if (p.is_absolute() || p.lexically_normal().string().starts_with("..")) {
+        const std::filesystem::path p = std::filesystem::path((*words)[2]).lexically_normal();
+        // Only a first part ".." leads out: "..dots.png" is a file like any other.
+        if (p.is_absolute() || (!p.empty() && *p.begin() == "..")) {
             Assets::diagnose(lineName(number, origin, originLine) + ": the path must stay in the program's folder");
             continue;
         }

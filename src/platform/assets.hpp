@@ -19,8 +19,9 @@ struct AssetEntry {
 
 /// Assets by identifier. The file "manifest" in the program's folder (read at the first
 /// request) has one asset per line: `<kind> <identifier> <path>`, kind one of image,
-/// font, sound, music, text, the path relative to the manifest's folder; blank lines
-/// and lines starting with '#' are ignored. An identifier or path holding blanks is
+/// font, sound, music, text, the path relative to the manifest's folder and inside it (not
+/// absolute, its first part not ".."); blank lines, lines starting with '#' and a UTF-8
+/// byte-order mark at the start are ignored. An identifier or path holding blanks is
 /// written between double quotes (`image "sprite sheet.png" "gfx/sprite sheet.png"`); a
 /// name cannot hold a double quote. A line of fewer or more words, or with a quote left
 /// open, is skipped with a diagnostic line naming its number; also its file and line there

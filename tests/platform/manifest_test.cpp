@@ -87,6 +87,49 @@ TEST_F(Manifest, ALineOfOtherThanThreeWordsIsRefusedByItsNumber) {
     }
 }
 
+// Some editors start a file with a UTF-8 byte-order mark: the manifest reads as its twin
+// without one, whatever its first line is.
+TEST_F(Manifest, AByteOrderMarkAtTheStartIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    for (const char* text : {"image a.png a.png\ntext b.txt b.txt\n", "# a comment\nimage a.png a.png\nsound c\n",
+                             "#line 5 \"assets/manifest\"\nimage a.png a.png\nsound c\n", "\nimage a.png a.png\n"}) {
+        SCOPED_TRACE(text);
+        const std::string plain = read(text);
+        const std::string marked = read(bom + text);
+        EXPECT_EQ(marked, plain);
+        const auto a = Assets::find("a.png");
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->path, pathOf("a.png"));
+        EXPECT_FALSE(Assets::find(bom + "image"));
+    }
+}
+
+// Only a path whose first part is "..", or an absolute one, leads out of the folder.
+TEST_F(Manifest, OnlyAFirstPartDotDotOrAnAbsolutePathLeavesTheFolder) {
+    struct Row {
+        const char* path;
+        const char* inside;  // where it resolves, or null when refused
+    };
+    const Row rows[] = {
+        {"..dots.png", "..dots.png"}, {"..dir/x.png", "..dir/x.png"}, {"a/...png", "a/...png"},
+        {"a/../..b.png", "..b.png"},  {"./..c.png", "..c.png"},       {"../x.png", nullptr},
+        {"..", nullptr},              {"a/../../x.png", nullptr},     {"/etc/passwd", nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path);
+        const std::string said = read(std::string("image x \"") + r.path + "\"\n");
+        if (r.inside) {
+            EXPECT_EQ(said, "");
+            const auto e = Assets::find("x");
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->path, pathOf(r.inside));
+        } else {
+            EXPECT_EQ(said, "Assets: manifest line 1: the path must stay in the program's folder\n");
+            EXPECT_FALSE(Assets::find("x"));
+        }
+    }
+}
+
 // A joined manifest names each list's file; a bad line is named there too, by the line the
 // list's author sees. Anything short of the exact `#line <n> "<file>"` stays a comment.
 TEST_F(Manifest, ABadLineIsAlsoNamedByTheFileAndLineItsListNames) {
