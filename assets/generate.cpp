@@ -3,20 +3,24 @@
 // Usage: vantrel_assetgen <output folder> <list> [<manifest to write>]
 // The manifest goes to <output folder>/manifest unless named. Its line n + 1 is the list's
 // line n (a comment stays a comment, an asset loses its source), after a first line
-// `#line 1 "<list>"`, so that the start names a bad line in the list.
+// `#line 1 "<list>"`, so that the start names a bad line in the list. A bad line stops the
+// tool with `<list>:<n>: …`, as the start names one.
 // Everything is drawn or synthesised here from fixed seeds, so every build makes the
 // same files.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ios>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/display/bitmap_data.hpp"
@@ -369,18 +373,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <output folder> <list> [<manifest to write>]\n", argv[0]);
         return 2;
     }
-    const fs::path out = argv[1], list = argv[2];
+    const fs::path out = argv[1];
+    // The list is named as it was given, as a compiler names a source: the build gives it
+    // relative to the engine's tree, so no manifest holds the folders it was built in.
+    const std::string list = fs::path(argv[2]).lexically_normal().string();
     const fs::path manifestFile = argc == 4 ? fs::path(argv[3]) : out / "manifest";
-    std::ifstream in(list);
+    std::ifstream in(list, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "cannot read %s\n", list.c_str());
         return 1;
     }
     std::ostringstream manifest;
-    manifest << "#line 1 \"" << fs::absolute(list).lexically_normal().string() << "\"\n";
+    manifest << "#line 1 \"" << list << "\"\n";
     std::string line;
-    int failures = 0;
+    int number = 0, failures = 0;
+    auto fail = [&](const std::string& what) {
+        std::fprintf(stderr, "%s:%d: %s\n", list.c_str(), number, what.c_str());
+        ++failures;
+    };
     while (std::getline(in, line)) {
+        // Some editors start a file with a byte-order mark: no part of its first line.
+        if (++number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
         std::istringstream words(line);
         std::string kind, id, path, source;
         if (!(words >> kind) || kind[0] == '#') {
@@ -388,8 +401,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (!(words >> id >> path >> source)) {
-            std::fprintf(stderr, "bad line in %s: %s\n", list.c_str(), line.c_str());
-            ++failures;
+            fail("not '<kind> <identifier> <path> <source>': " + line.substr(0, line.find_last_not_of('\r') + 1));
             continue;
         }
         const fs::path target = out / path;
@@ -399,25 +411,28 @@ int main(int argc, char** argv) {
             auto it = generators.find(name);
             return it != generators.end() && it->second(file);
         };
-        if (source.rfind("gen:", 0) == 0) {
+        if (source.starts_with("gen:")) {
             ok = generate(source.substr(4), target);
-        } else if (source.rfind("encode:", 0) == 0) {
+        } else if (source.starts_with("encode:")) {
             // Written as WAV beside the target; the build encodes it to the target.
             ok = generate(source.substr(7), fs::path(target).replace_extension(".wav"));
-        } else if (source.rfind("copy:", 0) == 0) {
+        } else if (source.starts_with("copy:")) {
             std::error_code ec;
             fs::copy_file(source.substr(5), target, fs::copy_options::overwrite_existing, ec);
             ok = !ec;
         }
         if (!ok) {
-            std::fprintf(stderr, "cannot make asset %s from %s\n", id.c_str(), source.c_str());
-            ++failures;
+            fail("cannot make asset " + id + " from " + source);
             continue;
         }
         manifest << kind << ' ' << id << ' ' << path << '\n';
     }
     if (failures) return 1;
     fs::create_directories(manifestFile.parent_path());
-    std::ofstream(manifestFile) << manifest.str();
+    std::ofstream file(manifestFile, std::ios::binary);
+    if (!(file << manifest.str()) || !file.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", manifestFile.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -7,7 +7,8 @@
 # The engine's own assets (the console's pictograms, the default font
 # "font/04B_03__.ttf" and its licence), and the `manifest`: the engine's lines, then those
 # of MANIFEST, the game's own list (`<kind> <identifier> <path>` lines, paths relative to
-# the executable's folder). DEPENDS names the targets that make MANIFEST.
+# the executable's folder). DEPENDS names the targets that make MANIFEST. The manifest
+# names each list by a path relative to a tree, never a folder of the building machine.
 #
 # vantrel_add_game_assets(<target> <folder>... [DEPENDS <targets>...])
 #
@@ -43,7 +44,16 @@ function(vantrel_add_engine_assets target)
   set(defines -DMANIFEST=ON)
   if(ARG_MANIFEST)
     get_filename_component(game_manifest "${ARG_MANIFEST}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    list(APPEND defines -DGAME_MANIFEST=${game_manifest})
+    # The manifest names the list by its path from the top of the game's build, when the
+    # build makes it, or else of its tree (assets/manifest): what its maker finds from where
+    # they work, the same in every folder the game is built in.
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${game_manifest}" NORMALIZE made)
+    if(made)
+      file(RELATIVE_PATH name "${CMAKE_BINARY_DIR}" "${game_manifest}")
+    else()
+      file(RELATIVE_PATH name "${CMAKE_SOURCE_DIR}" "${game_manifest}")
+    endif()
+    list(APPEND defines -DGAME_MANIFEST=${game_manifest} -DGAME_MANIFEST_NAME=${name})
   endif()
   set(depends ${ARG_DEPENDS})
   if(TARGET vantrel_engine_assets)

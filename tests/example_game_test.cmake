@@ -64,8 +64,27 @@ foreach(way tree installed)
   message(STATUS "The example built against the ${way} engine ran")
 endforeach()
 
-# The manifest beside the game joins the engine's list and the game's; a bad line there is
-# named by the game's own file too, at the line its author sees.
+# The manifest beside the game joins the engine's list and the game's, each named by its
+# path in its own tree: the same file from either way, in any folder.
+file(READ "${WORK}/tree/game/manifest" tree_manifest)
+file(READ "${game}/manifest" installed_manifest)
+if(NOT tree_manifest STREQUAL installed_manifest)
+  message(FATAL_ERROR "The example ships another manifest built against the tree:\n${tree_manifest}\n"
+                      "than against the installed engine:\n${installed_manifest}")
+endif()
+string(REGEX MATCHALL "#line[^\n]*" marks "${tree_manifest}")
+if(NOT marks STREQUAL "#line 1 \"assets/engine.manifest.in\";#line 1 \"assets/manifest\"")
+  message(FATAL_ERROR "The example's manifest names its lists as ${marks}")
+endif()
+foreach(folder IN ITEMS "${WORK}" "${SOURCE}" "${prefix}" "${ENGINE_BUILD}")
+  string(FIND "${tree_manifest}" "${folder}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "The example's manifest names the folder ${folder}:\n${tree_manifest}")
+  endif()
+endforeach()
+message(STATUS "Both ways ship the same manifest, naming no folder")
+
+# A bad line there is named by the game's own file too, at the line its author sees.
 file(STRINGS "${copy}/assets/manifest" lines)
 list(LENGTH lines count)
 if(NOT count EQUAL 7)
@@ -78,7 +97,7 @@ run("Running the example with a bad manifest line"
 file(READ "${game}/manifest" joined)
 string(REGEX MATCHALL "\n" breaks "${joined}")
 list(LENGTH breaks last)
-set(expected "Assets: ${copy}/assets/manifest:8: manifest line ${last} is not '<kind> <identifier> <path>'\n")
+set(expected "Assets: assets/manifest:8: manifest line ${last} is not '<kind> <identifier> <path>'\n")
 string(FIND "${out}" "${expected}" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "The bad line was not named as\n${expected}but:\n${out}")

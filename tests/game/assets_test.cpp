@@ -192,30 +192,74 @@ TEST_F(GameAssets, StoryFontHasTheMusicNote) {
     EXPECT_FALSE(hasGlyph(font, 0xE000)) << "a private-use code point has no glyph";
 }
 
+/// Runs `command` in the folder `in`; its status. What it wrote to standard error goes to
+/// *said when given, else nowhere.
+int runIn(const std::filesystem::path& in, const std::string& command, std::string* said = nullptr) {
+    const std::filesystem::path err = in / ".said";
+    const int status = std::system(("cd '" + in.string() + "' && " + command + " >/dev/null 2>'" + err.string() + "'").c_str());
+    if (said) {
+        const auto bytes = readFile(err.string());
+        said->assign(bytes.begin(), bytes.end());
+    }
+    std::filesystem::remove(err);
+    return status;
+}
+
+std::string textOf(const std::filesystem::path& file) {
+    const auto bytes = readFile(file.string());
+    return {bytes.begin(), bytes.end()};
+}
+
 // The build's own way to a manifest: the asset tool writes a list's manifest, the copy
 // step joins it with a game's list beside the program. A bad line of either is named in
-// the file its author edits, at the line there.
+// the file its author edits, at the line there, by its path in its tree; a byte-order mark
+// its editor wrote first is no part of it. The same lists in two folders give the same
+// manifest, which names neither folder.
 TEST(JoinedManifest, ABadLineIsNamedInTheListItWasWrittenAtItsLineThere) {
     test_support::ScratchDir dir{"vantrel-joined"};
-    const std::filesystem::path list = dir / "engine list.in", made = dir / "made", beside = dir / "beside",
-                                game = dir / "game manifest";
-    const std::string licence = VANTREL_SOURCE_DIR "/README.md";
-    std::ofstream(list) << "# the engine's\n\ntext a.txt a.txt copy:" << licence << "\nimgae b.txt b.txt copy:"
-                        << licence << "\n";
-    std::ofstream(game) << "# the game's\nsound \"unclosed quote";
-    auto run = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); };
-    ASSERT_EQ(run("'" VANTREL_ASSETGEN "' '" + made.string() + "' '" + list.string() + "'"), 0);
-    ASSERT_EQ(run("'" VANTREL_CMAKE "' -DFROM='" + made.string() + "' -DDEST='" + beside.string() +
-                  "' -DMANIFEST=ON -DGAME_MANIFEST='" + game.string() + "' -P '" VANTREL_SOURCE_DIR
-                  "/cmake/vantrel_copy_assets.cmake'"),
-              0);
-    Assets::setRoot(beside.string());
-    ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(Assets::find("a.txt"));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Assets: " + list.string() + ":4: manifest line 6 is not '<kind> <identifier> <path>'\n"
-              "Assets: " + game.string() + ":2: manifest line 9 is not '<kind> <identifier> <path>'\n");
-    Assets::reset();
+    const std::string bom = "\xEF\xBB\xBF", licence = VANTREL_SOURCE_DIR "/README.md";
+    std::string manifests[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::filesystem::path at = dir / (i == 0 ? "one" : "two folder"), engine = at / "engine",
+                                    game = at / "my game";
+        std::filesystem::create_directories(engine / "assets");
+        std::filesystem::create_directories(game / "assets");
+        std::ofstream(engine / "assets/list.in", std::ios::binary)
+            << bom << "# the engine's\n\ntext a.txt a.txt copy:" << licence << "\nimgae b.txt b.txt copy:" << licence
+            << "\n";
+        std::ofstream(game / "assets/manifest", std::ios::binary) << bom << "# the game's\nsound \"unclosed quote";
+        ASSERT_EQ(runIn(engine, "'" VANTREL_ASSETGEN "' '" + (at / "made").string() + "' assets/list.in"), 0);
+        ASSERT_EQ(runIn(at, "'" VANTREL_CMAKE "' -DFROM=made -DDEST=beside -DMANIFEST=ON -DGAME_MANIFEST='" +
+                                (game / "assets/manifest").string() +
+                                "' -DGAME_MANIFEST_NAME=assets/manifest -P '" VANTREL_SOURCE_DIR
+                                "/cmake/vantrel_copy_assets.cmake'"),
+                  0);
+        manifests[i] = textOf(at / "beside/manifest");
+        Assets::setRoot((at / "beside").string());
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(Assets::find("a.txt"));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Assets: assets/list.in:4: manifest line 5 is not '<kind> <identifier> <path>'\n"
+                  "Assets: assets/manifest:2: manifest line 8 is not '<kind> <identifier> <path>'\n");
+        Assets::reset();
+    }
+    EXPECT_EQ(manifests[0], manifests[1]);
+    EXPECT_EQ(manifests[0].find(dir.path().string()), std::string::npos) << manifests[0];
+    EXPECT_EQ(manifests[0].find(bom), std::string::npos) << manifests[0];
+}
+
+// The asset tool stops at a bad line of its list, named `<list>:<n>:` as the start names
+// one, and writes no manifest.
+TEST(JoinedManifest, TheAssetToolNamesABadLineOfItsListByItsLineThere) {
+    test_support::ScratchDir dir{"vantrel-tool"};
+    std::ofstream(dir / "list.in", std::ios::binary) << "\xEF\xBB\xBF# a list\r\ntext a.txt a.txt\r\n\r\n"
+                                                        "text b.txt b.txt gen:nothing\r\n";
+    std::string said;
+    EXPECT_NE(runIn(dir.path(), "'" VANTREL_ASSETGEN "' made list.in", &said), 0);
+    EXPECT_EQ(said,
+              "list.in:2: not '<kind> <identifier> <path> <source>': text a.txt a.txt\n"
+              "list.in:4: cannot make asset b.txt from gen:nothing\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "made/manifest"));
 }
 
 }  // namespace
