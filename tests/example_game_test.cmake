@@ -4,10 +4,11 @@
 # Release build). Either run must end with status 0, say nothing about a missing asset and
 # trace the end of the hero's fade-in, a tween of half a second. The example turns on
 # strict warnings as errors, so the tree's way also holds the engine's headers to them. The
-# installed headers must name no third-party header. Then a bad line at the end of the
-# installed way's copy of the example's manifest must be named by that file and its line.
+# installed headers must name no third-party header. Both ways must ship the same
+# manifest, naming no folder of this machine. Then a bad line at the end of the installed
+# way's copy of the example's manifest must be named by that file and its line.
 #   cmake -DENGINE_BUILD=<the engine's build> -DSOURCE=<the engine's tree> -DWORK=<scratch>
-#         -DCXX=<compiler> -P example_game_test.cmake
+#         -DCXX=<compiler> [-DWERROR=ON] -P example_game_test.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/support/run_step.cmake)
 file(REMOVE_RECURSE "${WORK}")
@@ -49,6 +50,10 @@ foreach(way tree installed)
     set(options -G "Ninja Multi-Config" "-DCMAKE_PREFIX_PATH=${prefix}")
     set(config --config Release)
     set(game "${build}/game/Release")
+  endif()
+  # The example's warnings are errors where the engine's build makes its own so.
+  if(NOT WERROR)
+    list(APPEND options --compile-no-warning-as-error)
   endif()
   run("Configuring the example against the ${way} engine"
       ${CMAKE_COMMAND} -S "${source}" -B "${build}" -DCMAKE_CXX_COMPILER=${CXX} ${options})
