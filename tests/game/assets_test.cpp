@@ -210,42 +210,50 @@ std::string textOf(const std::filesystem::path& file) {
     return {bytes.begin(), bytes.end()};
 }
 
-// The build's own way to a manifest: the asset tool writes a list's manifest, the copy
-// step joins it with a game's list beside the program. A bad line of either is named in
-// the file its author edits, at the line there, by its path in its tree; a byte-order mark
-// its editor wrote first is no part of it. The same lists in two folders give the same
-// manifest, which names neither folder.
+/// The build's own way to a manifest, in the folder `at`: the asset tool writes an engine's
+/// list's manifest, the copy step joins it with a game's list beside the program. Each list
+/// has a bad line and starts with `lead`. The joined manifest, or "" when a step failed.
+std::string joinedManifest(const std::filesystem::path& at, const std::string& lead) {
+    const std::filesystem::path engine = at / "engine", game = at / "my game";
+    std::filesystem::create_directories(engine / "assets");
+    std::filesystem::create_directories(game / "assets");
+    const std::string licence = VANTREL_SOURCE_DIR "/README.md";
+    std::ofstream(engine / "assets/list.in", std::ios::binary)
+        << lead << "# the engine's\n\ntext a.txt a.txt copy:" << licence << "\nimgae b.txt b.txt copy:" << licence << "\n";
+    std::ofstream(game / "assets/manifest", std::ios::binary) << lead << "# the game's\nsound \"unclosed quote";
+    if (runIn(engine, "'" VANTREL_ASSETGEN "' '" + (at / "made").string() + "' assets/list.in") != 0) return "";
+    if (runIn(at, "'" VANTREL_CMAKE "' -DFROM=made -DDEST=beside -DMANIFEST=ON -DGAME_MANIFEST='" +
+                      (game / "assets/manifest").string() +
+                      "' -DGAME_MANIFEST_NAME=assets/manifest -P '" VANTREL_SOURCE_DIR "/cmake/vantrel_copy_assets.cmake'") != 0)
+        return "";
+    return textOf(at / "beside/manifest");
+}
+
+// A bad line of either list is named in the file its author edits, at the line there, by
+// its path in its tree. The same lists in two folders give the same manifest, which names
+// neither folder.
 TEST(JoinedManifest, ABadLineIsNamedInTheListItWasWrittenAtItsLineThere) {
     test_support::ScratchDir dir{"vantrel-joined"};
-    const std::string bom = "\xEF\xBB\xBF", licence = VANTREL_SOURCE_DIR "/README.md";
-    std::string manifests[2];
-    for (int i = 0; i < 2; ++i) {
-        const std::filesystem::path at = dir / (i == 0 ? "one" : "two folder"), engine = at / "engine",
-                                    game = at / "my game";
-        std::filesystem::create_directories(engine / "assets");
-        std::filesystem::create_directories(game / "assets");
-        std::ofstream(engine / "assets/list.in", std::ios::binary)
-            << bom << "# the engine's\n\ntext a.txt a.txt copy:" << licence << "\nimgae b.txt b.txt copy:" << licence
-            << "\n";
-        std::ofstream(game / "assets/manifest", std::ios::binary) << bom << "# the game's\nsound \"unclosed quote";
-        ASSERT_EQ(runIn(engine, "'" VANTREL_ASSETGEN "' '" + (at / "made").string() + "' assets/list.in"), 0);
-        ASSERT_EQ(runIn(at, "'" VANTREL_CMAKE "' -DFROM=made -DDEST=beside -DMANIFEST=ON -DGAME_MANIFEST='" +
-                                (game / "assets/manifest").string() +
-                                "' -DGAME_MANIFEST_NAME=assets/manifest -P '" VANTREL_SOURCE_DIR
-                                "/cmake/vantrel_copy_assets.cmake'"),
-                  0);
-        manifests[i] = textOf(at / "beside/manifest");
-        Assets::setRoot((at / "beside").string());
-        ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(Assets::find("a.txt"));
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "Assets: assets/list.in:4: manifest line 5 is not '<kind> <identifier> <path>'\n"
-                  "Assets: assets/manifest:2: manifest line 8 is not '<kind> <identifier> <path>'\n");
-        Assets::reset();
-    }
-    EXPECT_EQ(manifests[0], manifests[1]);
-    EXPECT_EQ(manifests[0].find(dir.path().string()), std::string::npos) << manifests[0];
-    EXPECT_EQ(manifests[0].find(bom), std::string::npos) << manifests[0];
+    const std::string one = joinedManifest(dir / "one", ""), two = joinedManifest(dir / "two folder", "");
+    ASSERT_NE(one, "");
+    EXPECT_EQ(one, two);
+    EXPECT_EQ(one.find(dir.path().string()), std::string::npos) << one;
+    Assets::setRoot((dir / "one/beside").string());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(Assets::find("a.txt"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Assets: assets/list.in:4: manifest line 5 is not '<kind> <identifier> <path>'\n"
+              "Assets: assets/manifest:2: manifest line 8 is not '<kind> <identifier> <path>'\n");
+    Assets::reset();
+}
+
+// A byte-order mark some editors write first is no part of a list: the manifest is its
+// twin's without one.
+TEST(JoinedManifest, AListsByteOrderMarkIsSkipped) {
+    test_support::ScratchDir dir{"vantrel-joined"};
+    const std::string plain = joinedManifest(dir / "plain", "");
+    ASSERT_NE(plain, "");
+    EXPECT_EQ(joinedManifest(dir / "marked", "\xEF\xBB\xBF"), plain);
 }
 
 // The asset tool stops at a bad line of its list, named `<list>:<n>:` as the start names
