@@ -4,8 +4,11 @@
 // times change every step (the two changed texts are set again in the storage they had).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "alloc_counter.hpp"
 #include "frame_meter.hpp"

@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <ratio>
 #include <string>
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/utils/input.hpp"
 #include "engine/zod.hpp"

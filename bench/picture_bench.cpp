@@ -17,12 +17,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <ratio>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 

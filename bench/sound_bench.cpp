@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ratio>
 #include <string>
+#include <system_error>
 
 #include "platform/audio/decoder.hpp"
 

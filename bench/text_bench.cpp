@@ -4,6 +4,8 @@
 // after the first iteration, as they are in the game after the first universe.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 
 #include "platform/display/bitmap_data.hpp"
 #include "platform/geom/rectangle.hpp"

@@ -1,10 +1,12 @@
 #pragma once
 // Reading and writing members by name through the classes' member tables.
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 
 #include "core/int_conv.hpp"
 #include "core/object.hpp"

@@ -1,6 +1,7 @@
 #include "core/trace.hpp"
 
 #include <cstdio>
+#include <utility>
 
 namespace vantrel {
 namespace {

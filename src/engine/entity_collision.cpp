@@ -1,5 +1,10 @@
 // Entity collision tests and movement.
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 #include "core/int_conv.hpp"
 #include "engine/entity.hpp"

@@ -1,6 +1,12 @@
 // The read side of Scene: look-ups, counts, nearest-entity queries, collision probes,
 // layer order, and the wrappers that queue a bare graphic or mask.
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
 
 #include "core/int_conv.hpp"
 #include "engine/scene.hpp"

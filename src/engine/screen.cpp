@@ -1,5 +1,7 @@
 #include "engine/screen.hpp"
 
+#include <cstddef>
+
 #include "core/failure.hpp"
 #include "core/int_conv.hpp"
 #include "core/reflect.hpp"

@@ -1,6 +1,7 @@
 #include "engine/sfx.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/failure.hpp"
 #include "core/reflect.hpp"

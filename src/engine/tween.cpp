@@ -1,6 +1,7 @@
 #include "engine/tween.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "core/reflect.hpp"
 #include "engine/tweener.hpp"

@@ -1,5 +1,7 @@
 #include "engine/tweener.hpp"
 
+#include <utility>
+
 #include "core/failure.hpp"
 #include "core/reflect.hpp"
 #include "engine/tween.hpp"

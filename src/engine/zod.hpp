@@ -1,11 +1,16 @@
 #pragma once
 // The engine's global state and its static helpers. Never instantiated.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/failure.hpp"

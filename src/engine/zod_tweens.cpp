@@ -1,5 +1,7 @@
 // ZOD's shortcuts that make tweens and alarms on a tweener.
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "engine/tween.hpp"
 #include "engine/tweener.hpp"

@@ -1,7 +1,10 @@
 // ZOD's static helpers: math, angles, colours, lists, random numbers and timing.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <random>
+#include <vector>
 
 #include "core/int_conv.hpp"
 #include "engine/zod.hpp"

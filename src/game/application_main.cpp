@@ -1,5 +1,7 @@
 #include "game/application_main.hpp"
 
+#include <exception>
+
 #include "core/failure.hpp"
 #include "engine/sfx.hpp"
 #include "engine/utils/input.hpp"

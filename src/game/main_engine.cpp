@@ -1,5 +1,7 @@
 #include "game/main_engine.hpp"
 
+#include <memory>
+
 #include "engine/zod.hpp"
 #include "game/main_scene.hpp"
 

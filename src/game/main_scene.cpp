@@ -1,5 +1,6 @@
 #include "game/main_scene.hpp"
 
+#include <cstddef>
 #include <utility>
 
 #include "core/failure.hpp"

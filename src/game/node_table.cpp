@@ -1,5 +1,7 @@
 #include "game/node_table.hpp"
 
+#include <cstddef>
+
 namespace {
 
 // Fields: {id, parent, title, words, linksLength, {{word, target}...}, text}.

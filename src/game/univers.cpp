@@ -1,5 +1,6 @@
 #include "game/univers.hpp"
 
+#include <cstddef>
 #include <utility>
 
 #include "core/reflect.hpp"

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "core/failure.hpp"
 #include "platform/internal/broken_pipe.hpp"

@@ -2,6 +2,7 @@
 // them through their setters, and reads come from their getters.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/failure.hpp"
 #include "core/reflect.hpp"
 #include "engine/entity.hpp"

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
+
 #include "core/reflect.hpp"
 #include "engine/graphic.hpp"
 #include "engine/scene.hpp"

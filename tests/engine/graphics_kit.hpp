@@ -3,8 +3,10 @@
 // the scene sprite's command list, and failure texts.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/failure.hpp"

@@ -2,7 +2,9 @@
 // Xvfb it is the picture to look at; with the dummy driver it checks the same frame.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "engine/engine.hpp"
 #include "engine/graphics/backdrop.hpp"

@@ -1,8 +1,10 @@
 #pragma once
 // Entities, graphics and a list checker shared by the scene and entity tests.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/entity.hpp"

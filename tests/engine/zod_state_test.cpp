@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "engine/debug/console.hpp"
 #include "engine/engine.hpp"

@@ -2,7 +2,9 @@
 // dragging down, every universe left by an upward swipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <set>
 #include <string>
 

@@ -4,7 +4,9 @@
 // the game's state, its sounds and the rendered frame.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -9,11 +9,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "support/file_bytes.hpp"

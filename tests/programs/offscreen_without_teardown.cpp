@@ -3,6 +3,7 @@
 // status 0 (a sanitized build says where it does not).
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/assets.hpp"
 #include "platform/audio/sound.hpp"

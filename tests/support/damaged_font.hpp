@@ -1,9 +1,11 @@
 #pragma once
 // A Debian font made to lie about its size, as a damaged or hostile file may: its bytes
 // patched in place (FreeType does not check table checksums).
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 

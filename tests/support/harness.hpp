@@ -1,8 +1,10 @@
 #pragma once
 // Starts the engine's platform on the offscreen backend: a virtual clock stepped by the
 // test, frames rendered into memory.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "engine/utils/input.hpp"
 #include "platform/assets.hpp"

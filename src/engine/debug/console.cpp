@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
+#include <variant>
 
 #include "core/reflect.hpp"
 #include "core/text_form.hpp"

@@ -1,6 +1,7 @@
 #include "engine/graphics/graphiclist.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "core/failure.hpp"
 #include "core/reflect.hpp"

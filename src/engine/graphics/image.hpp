@@ -1,10 +1,12 @@
 #pragma once
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/graphic.hpp"
 #include "engine/graphics/atlas/atlas.hpp"

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <utility>
+#include <variant>
 
 #include "core/int_conv.hpp"
 #include "core/reflect.hpp"

@@ -1,6 +1,7 @@
 #include "engine/masks/masklist.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "core/failure.hpp"
 #include "engine/masks/mask_cast.hpp"

@@ -1,6 +1,9 @@
 #include "engine/masks/polygon.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 #include "core/failure.hpp"
 #include "core/reflect.hpp"

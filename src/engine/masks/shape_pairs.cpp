@@ -2,6 +2,7 @@
 // built as `self` holds the rows of its own kind and of every kind it derives from; for
 // a.collide(b), a's rows are searched under b's exact class name first, then b's under
 // a's, and a pair found in neither answers false. A new mask kind adds its rows here.
+#include <span>
 #include <type_traits>
 
 #include "engine/mask.hpp"

@@ -1,6 +1,8 @@
 #include "engine/masks/sloped_grid.hpp"
 
 #include <cmath>
+#include <cstddef>
+#include <memory>
 
 #include "engine/masks/geometry.hpp"
 #include "engine/zod.hpp"

@@ -1,5 +1,7 @@
 #include "engine/tweens/tween_event.hpp"
 
+#include <utility>
+
 namespace vantrel::tweens {
 
 TweenEvent::TweenEvent(std::string type, bool bubbles, bool cancelable)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "core/int_conv.hpp"
 #include "engine/entity.hpp"

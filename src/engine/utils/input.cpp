@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 
 #include "core/int_conv.hpp"
 #include "engine/screen.hpp"

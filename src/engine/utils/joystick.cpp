@@ -1,6 +1,7 @@
 #include "engine/utils/joystick.hpp"
 
 #include <cmath>
+#include <cstddef>
 
 #include "core/reflect.hpp"
 #include "engine/zod.hpp"

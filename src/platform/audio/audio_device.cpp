@@ -1,6 +1,7 @@
 #include "platform/audio/audio_device.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/audio/sdl_audio_device.hpp"
 

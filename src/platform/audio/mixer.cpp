@@ -1,7 +1,10 @@
 #include "platform/audio/mixer.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace platform::audio {
 

@@ -1,5 +1,8 @@
 #include "platform/audio/recording_audio_device.hpp"
 
+#include <cstdint>
+#include <utility>
+
 namespace platform::audio {
 
 bool RecordingAudioDevice::start(const std::shared_ptr<Voice>& voice, const PlayInfo& info) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "platform/audio/audio_device.hpp"
 #include "platform/audio/mixer.hpp"

@@ -1,5 +1,7 @@
 #include "platform/audio/sound_channel.hpp"
 
+#include <utility>
+
 #include "platform/audio/main_thread.hpp"
 #include "platform/audio/voice.hpp"
 #include "platform/internal/runtime.hpp"

@@ -1,5 +1,7 @@
 #include "platform/backend/offscreen_backend.hpp"
 
+#include <utility>
+
 #include "platform/display/stage.hpp"
 #include "platform/internal/input_delivery.hpp"
 #include "platform/internal/runtime.hpp"

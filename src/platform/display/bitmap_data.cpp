@@ -1,6 +1,7 @@
 #include "platform/display/bitmap_data.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <fstream>

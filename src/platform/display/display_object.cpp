@@ -1,5 +1,6 @@
 #include "platform/display/display_object.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/display/display_object_container.hpp"

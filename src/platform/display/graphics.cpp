@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "core/int_conv.hpp"
 #include "platform/display/tilesheet.hpp"

@@ -1,6 +1,8 @@
 #include "platform/display/text_format.hpp"
 
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "core/int_conv.hpp"
 #include "core/reflect.hpp"

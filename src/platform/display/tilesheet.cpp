@@ -1,6 +1,7 @@
 #include "platform/display/tilesheet.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/display/graphics.hpp"
 

@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <initializer_list>
+
 #include "platform/internal/quit_signal.hpp"
 
 namespace platform::error_box {

@@ -1,9 +1,11 @@
 #include "platform/internal/image_limits.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/internal/byte_order.hpp"
 

@@ -1,7 +1,9 @@
 #include "platform/internal/input_delivery.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/display/display_object_container.hpp"

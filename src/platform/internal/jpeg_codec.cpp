@@ -2,8 +2,11 @@
 // jumps back to the setjmp of the decode: everything a decode owns lives in one heap object
 // made before that point, and the functions libjpeg may jump out of hold nothing that needs
 // destroying.
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 #include "platform/internal/pixel_rows.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "platform/display/premultiplied.hpp"
 

@@ -1,5 +1,8 @@
 #include "platform/internal/raster_cache.hpp"
 
+#include <initializer_list>
+#include <utility>
+
 #include "platform/internal/pixel_rows.hpp"
 
 namespace platform {

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>

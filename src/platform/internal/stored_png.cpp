@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "platform/display/premultiplied.hpp"
@@ -100,7 +101,11 @@ void putBe32(Bytes& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
 }
 
-void chunk(Bytes& out, std::string_view type, const Bytes& data) {
+void storeBe32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+void chunk(Bytes& out, std::string_view type, std::span<const unsigned char> data) {
     putBe32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t typeAt = out.size();
     out.insert(out.end(), type.begin(), type.end());
@@ -108,23 +113,28 @@ void chunk(Bytes& out, std::string_view type, const Bytes& data) {
     putBe32(out, crc32(out.data() + typeAt, out.size() - typeAt));
 }
 
-/// The zlib stream of `raw` in stored blocks of at most 65535 bytes.
+/// The zlib stream of `raw` in stored blocks of at most 65535 bytes. Sized up front and
+/// written in place, so that g++ sees the writes fit: grown by push_back and insert, it
+/// drew false overflow warnings.
 Bytes storedZlib(const Bytes& raw) {
-    Bytes z = {0x78, 0x01};
+    const std::size_t blocks = raw.empty() ? 1 : (raw.size() + 65534) / 65535;
+    Bytes z(2 + blocks * 5 + raw.size() + 4);
+    unsigned char* p = z.data();
+    *p++ = 0x78, *p++ = 0x01;
     std::size_t at = 0;
     do {
         const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
-        z.push_back(at + n == raw.size() ? 1 : 0);  // last block flag, type 00
-        z.push_back(static_cast<unsigned char>(n & 0xFF));
-        z.push_back(static_cast<unsigned char>(n >> 8));
-        z.push_back(static_cast<unsigned char>(~n & 0xFF));
-        z.push_back(static_cast<unsigned char>((~n >> 8) & 0xFF));
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        *p++ = at + n == raw.size() ? 1 : 0;  // last block flag, type 00
+        *p++ = static_cast<unsigned char>(n & 0xFF);
+        *p++ = static_cast<unsigned char>(n >> 8);
+        *p++ = static_cast<unsigned char>(~n & 0xFF);
+        *p++ = static_cast<unsigned char>((~n >> 8) & 0xFF);
+        p = std::copy_n(raw.data() + at, n, p);
         at += n;
     } while (at < raw.size());
     Adler32 adler;
     adler.add(raw.data(), raw.size());
-    putBe32(z, adler.value());
+    storeBe32(p, adler.value());
     return z;
 }
 
@@ -140,10 +150,11 @@ std::vector<unsigned char> stored(const std::uint32_t* argb, int width, int heig
             for (int shift : {16, 8, 0, 24}) raw.push_back(static_cast<unsigned char>(p >> shift));
         }
     }
-    Bytes header;
-    putBe32(header, static_cast<std::uint32_t>(width));
-    putBe32(header, static_cast<std::uint32_t>(height));
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, no filter, no interlace
+    // Width, height, then 8-bit RGBA, deflate, no filter, no interlace. A fixed-size array,
+    // whose size g++ sees: grown as a vector, it drew a false overflow warning.
+    std::array<unsigned char, 13> header = {0, 0, 0, 0, 0, 0, 0, 0, 8, 6, 0, 0, 0};
+    storeBe32(header.data(), static_cast<std::uint32_t>(width));
+    storeBe32(header.data() + 4, static_cast<std::uint32_t>(height));
     Bytes out(std::begin(kSignature), std::end(kSignature));
     chunk(out, "IHDR", header);
     chunk(out, "IDAT", storedZlib(raw));

@@ -2,8 +2,13 @@
 // build's shots folder for a person to look at.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "engine/debug/console_kit.hpp"
 #include "engine/masks/circle.hpp"

@@ -2,8 +2,14 @@
 // button bar, show and hide.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/reflect.hpp"
 #include "engine/debug/console_kit.hpp"

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <memory>
+
 #include "core/reflect.hpp"
 #include "engine/masks/hitbox.hpp"
 #include "engine/masks/masklist.hpp"

@@ -1,6 +1,7 @@
 // Every pair of shapes through the dispatch: which pairs test something (and with whose
 // test), which always answer false.
 #include <array>
+#include <memory>
 #include <string>
 
 #include "engine/masks/circle.hpp"

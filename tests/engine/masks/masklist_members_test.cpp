@@ -1,6 +1,8 @@
 // Shapes inside mask lists must answer exactly as the same shapes do on their own: the
 // list's union box (written into the entity) is no member's box.
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 

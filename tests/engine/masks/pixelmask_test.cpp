@@ -1,5 +1,10 @@
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <ios>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "engine/masks/geometry.hpp"
 #include "engine/masks/hitbox.hpp"

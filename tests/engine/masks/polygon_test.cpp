@@ -1,7 +1,13 @@
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <random>
+#include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/reflect.hpp"

@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "platform/display/bitmap.hpp"
 #include "platform/display/bitmap_data.hpp"

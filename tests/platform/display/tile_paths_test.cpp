@@ -2,6 +2,7 @@
 // general transform path, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 

@@ -1,5 +1,6 @@
 #pragma once
 // The instruction sets the tinted rows can run on this machine, and a switch to one.
+#include <initializer_list>
 #include <string>
 #include <vector>
 

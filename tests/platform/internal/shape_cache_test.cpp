@@ -2,9 +2,11 @@
 // instead of rasterising its paths again: the bytes must be those cairo gives every time.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 

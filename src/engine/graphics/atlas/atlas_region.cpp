@@ -1,6 +1,7 @@
 #include "engine/graphics/atlas/atlas_region.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "core/reflect.hpp"
 #include "core/text_form.hpp"

@@ -1,7 +1,10 @@
 #include "engine/graphics/atlas/texture_atlas.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "engine/graphics/atlas/tile_atlas.hpp"
 
 #include <cmath>
+#include <cstddef>
 
 #include "core/failure.hpp"
 #include "core/int_conv.hpp"

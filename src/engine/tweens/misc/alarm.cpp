@@ -1,5 +1,7 @@
 #include "engine/tweens/misc/alarm.hpp"
 
+#include <utility>
+
 #include "core/reflect.hpp"
 
 namespace vantrel::tweens::misc {

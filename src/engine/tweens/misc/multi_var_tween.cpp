@@ -1,6 +1,7 @@
 #include "engine/tweens/misc/multi_var_tween.hpp"
 
 #include <cmath>
+#include <cstddef>
 
 #include "core/failure.hpp"
 #include "core/reflect.hpp"
