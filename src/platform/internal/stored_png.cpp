@@ -98,11 +98,9 @@ private:
 };
 
 void putBe32(Bytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
-}
-
-void storeBe32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+    const std::size_t at = out.size();
+    out.resize(at + 4);
+    bytes::storeBe32(out.data() + at, v);
 }
 
 void chunk(Bytes& out, std::string_view type, std::span<const unsigned char> data) {
@@ -134,7 +132,7 @@ Bytes storedZlib(const Bytes& raw) {
     } while (at < raw.size());
     Adler32 adler;
     adler.add(raw.data(), raw.size());
-    storeBe32(p, adler.value());
+    bytes::storeBe32(p, adler.value());
     return z;
 }
 
@@ -153,8 +151,8 @@ std::vector<unsigned char> stored(const std::uint32_t* argb, int width, int heig
     // Width, height, then 8-bit RGBA, deflate, no filter, no interlace. A fixed-size array,
     // whose size g++ sees: grown as a vector, it drew a false overflow warning.
     std::array<unsigned char, 13> header = {0, 0, 0, 0, 0, 0, 0, 0, 8, 6, 0, 0, 0};
-    storeBe32(header.data(), static_cast<std::uint32_t>(width));
-    storeBe32(header.data() + 4, static_cast<std::uint32_t>(height));
+    bytes::storeBe32(header.data(), static_cast<std::uint32_t>(width));
+    bytes::storeBe32(header.data() + 4, static_cast<std::uint32_t>(height));
     Bytes out(std::begin(kSignature), std::end(kSignature));
     chunk(out, "IHDR", header);
     chunk(out, "IDAT", storedZlib(raw));
