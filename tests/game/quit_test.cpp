@@ -21,6 +21,7 @@
 
 #include "support/file_bytes.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/user_environment.hpp"
 #include "support/x_window.hpp"
 
 namespace {
@@ -49,32 +50,17 @@ struct Game {
     /// Returns once the game's program has replaced the child (exec closed the pipe).
     /// realDisplay: on the display DISPLAY names; otherwise SDL's dummy video driver.
     void start(bool realDisplay) {
-        int exec[2];
-        ASSERT_EQ(pipe2(exec, O_CLOEXEC), 0);
-        pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            // A shell may have started the tests with SIGINT ignored; the game must see it.
-            std::signal(SIGINT, SIG_DFL);
+        pid = test_support::startAsAUserWould({VANTREL_BIN_DIR "/veldrim"}, [&] {
             if (!std::freopen(err.c_str(), "w", stderr) || chdir("/") != 0) _exit(126);
-            if (realDisplay)
-                unsetenv("SDL_VIDEODRIVER");
-            else
-                setenv("SDL_VIDEODRIVER", "dummy", 1);
+            if (!realDisplay) setenv("SDL_VIDEODRIVER", "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             // The program's own handlers end it, not SDL's (which the program also turns off).
             setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
             // Under X11 SDL loads libdbus, whose process-wide state only dbus_shutdown frees
             // and nothing of ours owns: the file names it, and nothing else.
             setenv("LSAN_OPTIONS", "suppressions=" VANTREL_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0", 1);
-            execl(VANTREL_BIN_DIR "/veldrim", "veldrim", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(exec[1]);
-        char byte;
-        while (read(exec[0], &byte, 1) > 0) {
-        }
-        close(exec[0]);
+        });
+        ASSERT_GE(pid, 0);
     }
 
     /// Sends the signal and waits for the end; the wait status, or -1 when it had to be

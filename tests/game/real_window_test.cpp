@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/display/bitmap_data.hpp"
@@ -32,6 +32,7 @@
 #include "support/memory_cap.hpp"
 #include "support/refusing_display.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/user_environment.hpp"
 #include "support/x_server.hpp"
 #include "support/x_window.hpp"
 
@@ -61,27 +62,16 @@ int dark(const BitmapData& shot, const Window& w, int x0, int y0, int x1, int y1
 /// on the display DISPLAY names; `prepare` runs in the child just before the program
 /// replaces it. The child's pid, or -1.
 pid_t startGame(const std::function<void()>& prepare = [] {}) {
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    // Gone with the test, however that ends.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(126);
-    // As a shell starts it in the foreground: the tests ignore SIGPIPE, as any program on
-    // the platform does, and a runner may ignore the quit signals; an exec would hand that
-    // on, where the game must decide it itself.
-    for (int sig : {SIGPIPE, SIGTERM, SIGINT}) signal(sig, SIG_DFL);
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // Under X11, SDL opens libdbus, whose process-wide state only dbus_shutdown frees
-    // and nothing here owns: a sanitized build checks every other fault, and the quit
-    // test checks for leaks without X11.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    if (chdir("/") != 0) _exit(126);
-    prepare();
-    execl(VANTREL_BIN_DIR "/veldrim", "veldrim", static_cast<char*>(nullptr));
-    _exit(127);
+    return test_support::startAsAUserWould({VANTREL_BIN_DIR "/veldrim"}, [&] {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Under X11, SDL opens libdbus, whose process-wide state only dbus_shutdown frees
+        // and nothing here owns: a sanitized build checks every other fault, and the quit
+        // test checks for leaks without X11.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        if (chdir("/") != 0) _exit(126);
+        prepare();
+    });
 }
 
 TEST(RealWindowInner, UnderXvfb) {
@@ -188,6 +178,36 @@ struct GameOn {
     }
     std::string log() const { return slurp(err); }
 };
+
+/// The environment of a running process, a "NAME=value" a line.
+std::string environmentOf(pid_t pid) {
+    std::string env = slurp("/proc/" + std::to_string(pid) + "/environ");
+    std::replace(env.begin(), env.end(), '\0', '\n');
+    return env;
+}
+
+// The test program as sdl2-compat leaves it: the dummy drivers under both SDL's names. The
+// game and a command on a private display get neither, only the sound driver the test means.
+TEST(RealWindow, ProgramsStartedByTheTestsGetAUsersEnvironment) {
+    if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool and imagemagick's import";
+    const test_support::ScopedEnv ctest("SDL_VIDEODRIVER", "dummy"), video("SDL_VIDEO_DRIVER", "dummy"),
+        audio("SDL_AUDIO_DRIVER", "dummy");
+    const test_support::XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    GameOn run(server.display());
+    ASSERT_GE(run.game.pid, 0);
+    const fs::path exe = "/proc/" + std::to_string(run.game.pid) + "/exe";
+    std::string env;
+    ASSERT_TRUE(poll(20, [&] {
+        std::error_code ec;
+        return fs::read_symlink(exe, ec).filename() == "veldrim" && !(env = environmentOf(run.game.pid)).empty();
+    })) << "the game never started";
+    EXPECT_EQ(linesMatching(env, "SDL_(VIDEO|AUDIO)_?DRIVER=.*"), 1) << env;
+    EXPECT_EQ(linesMatching(env, "SDL_AUDIODRIVER=dummy"), 1) << env;
+    const std::string shell = x_window::underXvfb(24, "env");
+    EXPECT_EQ(linesMatching(shell, "SDL_(VIDEO|AUDIO)_?DRIVER=.*"), 0) << shell;
+    EXPECT_EQ(linesMatching(shell, "exit=0"), 1) << shell;
+}
 
 /// The line of a game that finds no display it can open, and why.
 std::string noDisplayLine(const std::string& display, const std::string& cause) {
@@ -333,19 +353,8 @@ void killTheDisplayUnderTheGame(const std::function<void(const std::string&, con
 /// A shell running `script` in a process group of its own, ended with all it started.
 struct Shell {
     pid_t pid = -1;
-    explicit Shell(const std::string& script) {
-        const pid_t parent = getpid();
-        pid = fork();
-        if (pid != 0) {
-            if (pid > 0) setpgid(pid, pid);  // whichever of the two runs first
-            return;
-        }
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(126);
-        execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    explicit Shell(const std::string& script)
+        : pid(test_support::startAsAUserWould({"/bin/sh", "-c", script}, [] { setpgid(0, 0); })) {}
     ~Shell() {
         if (pid <= 0) return;
         kill(-pid, SIGKILL);

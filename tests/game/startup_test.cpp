@@ -1,5 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -15,7 +20,11 @@
 #include "platform/backend/sdl_backend.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/system.hpp"
+#include "support/file_bytes.hpp"
 #include "support/harness.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/user_environment.hpp"
+#include "support/x_window.hpp"
 
 namespace {
 
@@ -73,9 +82,9 @@ TEST_F(Startup, TheWindowRequest) {
     EXPECT_EQ(platform::Lib::package().company, "");
 }
 
-// Without a display the message names DISPLAY, which is what a user sets.
-TEST(StartupDeath, AFailureAtTheEntryIsShownAndExitsWithStatusOne) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The shipped program, started as a user would: without a display the message names
+// DISPLAY, which is what a user sets.
+TEST(StartupFailure, AFailureAtTheEntryIsShownAndExitsWithStatusOne) {
     struct Row {
         const char* driver;   // SDL_VIDEODRIVER, or none
         const char* display;  // DISPLAY, or none
@@ -86,20 +95,25 @@ TEST(StartupDeath, AFailureAtTheEntryIsShownAndExitsWithStatusOne) {
         {nullptr, ":97",
          "Error: Cannot open the window: a display is needed \\(the display DISPLAY=:97 cannot be opened"},
     };
+    const test_support::ScratchDir scratch("veldrim-startup");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string err = (scratch / "stderr.txt").string();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.message);
-        EXPECT_EXIT(
-            {
-                platform::Lib::shutdown();
-                auto put = [](const char* name, const char* value) {
-                    value ? setenv(name, value, 1) : unsetenv(name);
-                };
-                put("SDL_VIDEODRIVER", r.driver);
-                put("DISPLAY", r.display);
-                unsetenv("WAYLAND_DISPLAY");
-                std::exit(ApplicationMain::run());
-            },
-            ::testing::ExitedWithCode(1), r.message);
+        x_window::Child game;
+        game.pid = test_support::startAsAUserWould({VANTREL_BIN_DIR "/veldrim"}, [&] {
+            auto put = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
+            put("SDL_VIDEODRIVER", r.driver);
+            put("DISPLAY", r.display);
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            if (!std::freopen(err.c_str(), "w", stderr)) _exit(126);
+        });
+        ASSERT_GE(game.pid, 0);
+        const int status = game.ended(30);
+        ASSERT_NE(status, -1) << "veldrim was still running after 30 s, and was killed";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+        EXPECT_THAT(test_support::slurp(err), ::testing::ContainsRegex(r.message));
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include "platform/display/bitmap_data.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/user_environment.hpp"
 #include "support/x_server.hpp"
 
 namespace x_window {
@@ -192,6 +193,11 @@ inline std::string windowTitled(const std::string& display, const std::string& t
     return "";
 }
 
+/// How long a command run by underXvfb may take before it is killed: the longest run, a
+/// whole test driving the game's window, takes 20 s; a sanitized build on a loaded machine
+/// several times that.
+inline constexpr int kMostSecondsUnderXvfb = 120;
+
 /// The variable naming the private display a test run by runUnderXvfb is on.
 inline constexpr const char* kTestDisplay = "VANTREL_TEST_DISPLAY";
 
@@ -208,8 +214,13 @@ inline std::string underXvfb(int depth, const std::string& command) {
     if (scratch.path().empty()) return "cannot make a folder under the temp directory";
     const test_support::XServer server("1024x768x" + std::to_string(depth));
     if (server.display().empty()) return "Xvfb did not start";
-    return output("TMPDIR='" + scratch.path().string() + "' " + kTestDisplay + "=" + server.display() + " " +
-                  on(server.display(), "timeout 120 " + command + " 2>&1; echo \"exit=$?\""));
+    std::string log = output(test_support::asAUserRunsIt(
+        "TMPDIR='" + scratch.path().string() + "' " + kTestDisplay + "=" + server.display() + " " +
+        on(server.display(), "timeout -k 5 " + std::to_string(kMostSecondsUnderXvfb) + " " + command +
+                                 " 2>&1; echo \"exit=$?\"")));
+    if (log.ends_with("exit=124\n") || log.ends_with("exit=137\n"))
+        log += "killed after " + std::to_string(kMostSecondsUnderXvfb) + " s: " + command + "\n";
+    return log;
 }
 
 /// In a test runUnderXvfb runs: the display it is on (empty when run otherwise).

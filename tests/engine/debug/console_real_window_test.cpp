@@ -4,7 +4,7 @@
 // Three levels: the outer test starts a private X server, the inner one drives the window,
 // and the demo (a child process of the inner one) is the program in the window.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +25,7 @@
 #include "platform/assets.hpp"
 #include "platform/lib.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/user_environment.hpp"
 #include "support/x_window.hpp"
 
 namespace {
@@ -102,20 +103,12 @@ TEST(ConsoleRealWindowInner, UnderXvfb) {
     const std::string shotFile = (scratch / "shot.png").string();
 
     x_window::Child demo;
-    demo.pid = fork();
-    ASSERT_GE(demo.pid, 0);
-    if (demo.pid == 0) {
-        unsetenv("SDL_VIDEODRIVER");
+    demo.pid = test_support::startAsAUserWould({"/proc/self/exe", "--gtest_filter=ConsoleRealWindowDemo.Runs"}, [] {
         unsetenv("VANTREL_CONSOLE_INNER");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("VANTREL_CONSOLE_DEMO", "1", 1);
-        char self[4096];
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n <= 0) _exit(126);
-        self[n] = '\0';
-        execl(self, self, "--gtest_filter=ConsoleRealWindowDemo.Runs", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    });
+    ASSERT_GE(demo.pid, 0);
     const std::string display = x_window::testDisplay();
     const std::string id = x_window::findWindow(display, std::string("^") + kTitle + "$", 15);
     ASSERT_FALSE(id.empty()) << "no window titled " << kTitle;

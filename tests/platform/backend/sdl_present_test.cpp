@@ -17,6 +17,7 @@
 #include "platform/display/bitmap_data.hpp"
 #include "platform/lib.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/user_environment.hpp"
 #include "support/x_window.hpp"
 
 namespace {
@@ -174,26 +175,10 @@ TEST(SdlPresentX11, WindowShowsTheFramesPixelsAtEveryDepth) {
     }
 }
 
-/// Sets an environment variable for a scope, and puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : _name(name) {
-        if (const char* old = std::getenv(name)) _old = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() { _old ? setenv(_name, _old->c_str(), 1) : unsetenv(_name); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* _name;
-    std::optional<std::string> _old;
-};
-
 // A window whose surface is lost after the start (here it grows past any surface SDL can
 // make) ends the run with a failure naming the display, rather than drawing nothing.
 TEST(SdlPresent, ALostWindowSurfaceFailsNamingTheDisplay) {
-    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    test_support::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
     platform::Lib::shutdown();  // no stage to hear of the resize
     platform::SdlBackend window;
     platform::WindowRequest request;
