@@ -19,17 +19,19 @@
 #include "platform/display/text_layout.hpp"
 #include "platform/geom/matrix.hpp"
 #include "support/memory_cap.hpp"
+#include "support/system_fonts.hpp"
 
 namespace {
 
-constexpr const char* kCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using test_support::Face;
+using test_support::systemFont;
 
 /// The font pages of new characters are drawn with: Noto Sans CJK where it is installed
 /// (`cjk`), else DejaVu Sans; null, with the benchmark skipped, when neither loads.
 platform::FontPtr pageFont(benchmark::State& state, bool& cjk) {
-    cjk = std::filesystem::exists(kCjk);
-    platform::FontPtr font = platform::Font::fromFile(cjk ? kCjk : kSans);
+    const test_support::SystemFont& cjkFont = systemFont<Face::NotoSansCjk>();
+    cjk = static_cast<bool>(cjkFont);
+    platform::FontPtr font = platform::Font::fromFile((cjk ? cjkFont : systemFont<Face::DejaVuSans>()).path);
     if (!font) state.SkipWithError("no font to draw with");
     return font;
 }
@@ -68,7 +70,7 @@ BENCHMARK(glyphCachePages)->Arg(2048)->Iterations(50)->Unit(benchmark::kMillisec
 /// fonts keep size records for: each draw still takes its glyphs from the cache. Target:
 /// the time per field the same for both.
 void manySizesDraw(benchmark::State& state) {
-    const platform::FontPtr font = platform::Font::fromFile(kSans);
+    const platform::FontPtr font = platform::Font::fromFile(systemFont<Face::DejaVuSans>().path);
     if (!font) {
         state.SkipWithError("no font to draw with");
         return;
@@ -139,7 +141,7 @@ BENCHMARK(glyphCacheGivenBack)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::k
 /// what the cache counts, and what stays once the cache is emptied. Target: nothing stays.
 void manyFacesLargestSize(benchmark::State& state) {
     std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(kSans).parent_path()))
+    for (const auto& entry : std::filesystem::directory_iterator(test_support::kDejaVuFolder))
         paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
     if (paths.size() < 20) {
@@ -173,7 +175,7 @@ BENCHMARK(manyFacesLargestSize)->Iterations(1)->Unit(benchmark::kMillisecond);
 /// that shows two of them, every frame; the same glyphs in a box as wide as the target
 /// beside it. Target: the window within twice the target-wide box.
 void wideFieldWindow(benchmark::State& state) {
-    const platform::FontPtr font = platform::Font::fromFile(kSans);
+    const platform::FontPtr font = platform::Font::fromFile(systemFont<Face::DejaVuSans>().path);
     if (!font) {
         state.SkipWithError("no font to draw with");
         return;

@@ -23,6 +23,7 @@
 #include "support/ink.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/harness.hpp"
+#include "support/system_fonts.hpp"
 
 namespace {
 
@@ -314,7 +315,8 @@ TEST_F(TextTest, ATextKeepsTheFaceOfItsFileWhenAnotherFaceOfTheFamilyLoads) {
     Text t("Keep your face", 0, 0, 0, 0, &o);
     const int before = inkOf(t, 0xFFFFFF);
     ASSERT_GT(before, 0);
-    ASSERT_TRUE(platform::Font::fromFile(test_support::kDejaVuSansBold));
+    const test_support::SystemFont& bold = test_support::systemFont<test_support::Face::DejaVuSansBold>();
+    ASSERT_TRUE(platform::Font::fromFile(bold.path)) << "looked for " << bold.wanted << ", found \"" << bold.path << '"';
     t.set_text("Keep your face!");
     t.set_text("Keep your face");
     EXPECT_EQ(inkOf(t, 0xFFFFFF), before);

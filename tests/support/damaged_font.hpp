@@ -10,11 +10,9 @@
 #include <string_view>
 
 #include "support/file_bytes.hpp"
+#include "support/system_fonts.hpp"
 
 namespace test_support {
-
-inline constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline constexpr const char* kDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 enum class FontDamage {
     /// hhea and OS/2 ascent and descent, and every advance in hmtx, at their largest.
@@ -26,7 +24,7 @@ enum class FontDamage {
 /// DejaVu Sans with the damage, renamed to the family "Damaged Fnt" so that it joins no
 /// other family; written to `out`. False when DejaVu Sans cannot be read.
 inline bool writeDamagedFont(const std::filesystem::path& out, FontDamage damage) {
-    std::string f = slurp(kDejaVuSans);
+    std::string f = slurp(systemFont<Face::DejaVuSans>().path);
     if (f.size() < 12) return false;
     auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(f[at]) << 8 | static_cast<unsigned char>(f[at + 1])); };
     auto u32 = [&](std::size_t at) { return static_cast<std::size_t>(u16(at)) << 16 | u16(at + 2); };

@@ -24,6 +24,7 @@
 #include "support/memory_cap.hpp"
 #include "support/pixel_probe.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/system_fonts.hpp"
 
 namespace {
 
@@ -34,17 +35,22 @@ using platform::Matrix;
 using platform::TextField;
 using platform::TextFormat;
 using memory_cap::heapInUse;
+using test_support::Face;
+using test_support::SystemFont;
+using test_support::systemFont;
 
-constexpr const char* kDejaVuSansBoldOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-constexpr const char* kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-constexpr const char* kTerminus = "/usr/share/fonts/opentype/terminus/terminus-normal.otb";
-constexpr const char* kColourEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 constexpr int kBoxW = 800, kBoxH = 400;
 
 FontPtr load(const std::string& path) {
     FontPtr f = Font::fromFile(path);
     if (!f) ADD_FAILURE() << "cannot load " << path;
     return f;
+}
+
+FontPtr load(const SystemFont& font) {
+    if (font) return load(font.path);
+    ADD_FAILURE() << "no font file holds " << font.wanted;
+    return nullptr;
 }
 
 /// A field of `text` in the font (its face, as a Text sets it), white, in a kBoxW × kBoxH box.
@@ -83,7 +89,7 @@ int differingPixels(const BitmapData& part, const BitmapData& whole, int dx = 0)
 // ---- every character drawn ----------------------------------------------------------
 
 TEST(TextFonts, CombiningMarksDrawOnTheCharacterBefore) {
-    FontPtr sans = load(test_support::kDejaVuSans);
+    FontPtr sans = load(systemFont<Face::DejaVuSans>());
     ASSERT_TRUE(sans);
     struct Case {
         const char* decomposed;
@@ -106,11 +112,11 @@ TEST(TextFonts, CombiningMarksDrawOnTheCharacterBefore) {
 // ---- faces ---------------------------------------------------------------------------
 
 TEST(TextFonts, AFieldKeepsItsFaceAndABoldFormatTakesTheRealBoldOnce) {
-    FontPtr book = load(test_support::kDejaVuSans);
+    FontPtr book = load(systemFont<Face::DejaVuSans>());
     ASSERT_TRUE(book);
     auto plain = fieldIn(book, "Keep your face", 30);
     const long bookInk = inkOf(*plain);
-    FontPtr bold = load(test_support::kDejaVuSansBold);
+    FontPtr bold = load(systemFont<Face::DejaVuSansBold>());
     ASSERT_TRUE(bold);
     ASSERT_EQ(bold->fontName, book->fontName);
     plain->set_text("Keep your face");
@@ -122,7 +128,7 @@ TEST(TextFonts, AFieldKeepsItsFaceAndABoldFormatTakesTheRealBoldOnce) {
     EXPECT_EQ(inkOf(*fieldIn(bold, "Keep your face", 30, true)), boldInk) << "a bold face is not emboldened again";
     // A face with a style not asked for never stands in; one with both styles does
     // when both are asked.
-    FontPtr boldOblique = load(kDejaVuSansBoldOblique);
+    FontPtr boldOblique = load(systemFont<Face::DejaVuSansBoldOblique>());
     ASSERT_TRUE(boldOblique);
     EXPECT_EQ(inkOf(*fieldIn(book, "Keep your face", 30, true)), boldInk);
     auto both = fieldIn(book, "Keep your face", 30, true);
@@ -194,15 +200,17 @@ TEST(TextFonts, BitmapFontsDrawAtEverySizeFromTheirNearestStrike) {
     const std::string bdf = (dir.path() / "blocky.bdf").string();
     std::ofstream(bdf) << kBlockyBdf;
     struct Case {
-        std::string path;
+        SystemFont font;
         int own, asked;
         const char* text;
     };
+    const SystemFont blocky{bdf, "the BDF written"};
     // A BDF, Terminus' OTB, and a colour font's strike (drawn in the text's colour).
-    for (const Case& c : {Case{bdf, 8, 16, "ABBA"}, Case{bdf, 8, 24, "ABBA"}, Case{kTerminus, 32, 64, "Bitmap 42"},
-                          Case{kColourEmoji, 109, 218, "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89"}}) {
-        SCOPED_TRACE(c.path + " at " + std::to_string(c.asked));
-        FontPtr font = load(c.path);
+    for (const Case& c : {Case{blocky, 8, 16, "ABBA"}, Case{blocky, 8, 24, "ABBA"},
+                          Case{systemFont<Face::Terminus32>(), 32, 64, "Bitmap 42"},
+                          Case{systemFont<Face::NotoColorEmoji>(), 109, 218, "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89"}}) {
+        SCOPED_TRACE(c.font.path + " at " + std::to_string(c.asked));
+        FontPtr font = load(c.font);
         ASSERT_TRUE(font);
         auto own = fieldIn(font, c.text, c.own);
         auto scaled = fieldIn(font, c.text, c.asked);
@@ -218,7 +226,7 @@ TEST(TextFonts, BitmapFontsDrawAtEverySizeFromTheirNearestStrike) {
         EXPECT_NEAR(ink::bounds(b).width(), ink::bounds(a).width() * k, k) << "it measures what it draws";
     }
     // Between strikes the nearest one is scaled, and draws.
-    FontPtr terminus = load(kTerminus);
+    FontPtr terminus = load(systemFont<Face::Terminus32>());
     ASSERT_TRUE(terminus);
     EXPECT_GT(inkOf(*fieldIn(terminus, "Bitmap 42", 13)), 0);
     EXPECT_GT(fieldIn(terminus, "Bitmap 42", 13)->get_textWidth(), 0);
@@ -267,7 +275,7 @@ TEST(TextFonts, ADamagedFontCostsWhatItsTextShows) {
 // ---- the glyph budget ----------------------------------------------------------------
 
 TEST(TextFonts, TheGlyphCacheKeepsToItsBudgetInBytes) {
-    FontPtr sans = load(test_support::kDejaVuSans);
+    FontPtr sans = load(systemFont<Face::DejaVuSans>());
     ASSERT_TRUE(sans);
     constexpr std::size_t kBudget = std::size_t{4} << 20;
     const std::size_t previous = Font::setGlyphCacheBudget(kBudget);
@@ -305,7 +313,7 @@ struct GlyphBudget {
 };
 
 TEST(TextFonts, EmptyingTheGlyphCacheGivesBackWhatItCountedOnEitherPath) {
-    FontPtr sans = load(test_support::kDejaVuSans);
+    FontPtr sans = load(systemFont<Face::DejaVuSans>());
     ASSERT_TRUE(sans);
     constexpr std::size_t kBudget = std::size_t{4} << 20;
     struct Case {
@@ -342,10 +350,12 @@ TEST(TextFonts, FacesRenderingAGlyphAtTheLargestSizeKeepNoBitmapOutsideTheCache)
     // the cache has the coverage. Copies of a face no other test draws: each file its own
     // face, and whichever holds the family name draws the same.
     test_support::ScratchDir dir("twenty-faces");
+    const SystemFont& serif = systemFont<Face::DejaVuSerif>();
+    ASSERT_TRUE(serif) << "no font file holds " << serif.wanted;
     std::vector<FontPtr> faces;
     for (int i = 0; i < 20; ++i) {
         const std::filesystem::path copy = dir.path() / ("serif-" + std::to_string(i) + ".ttf");
-        std::filesystem::copy_file(kDejaVuSerif, copy);
+        std::filesystem::copy_file(serif.path, copy);
         faces.push_back(load(copy.string()));
         ASSERT_TRUE(faces.back());
         faces.back()->measure(U'x', Font::kMaxPixelSize, false, false);  // its size and hinting set up
@@ -360,7 +370,7 @@ TEST(TextFonts, FacesRenderingAGlyphAtTheLargestSizeKeepNoBitmapOutsideTheCache)
 }
 
 TEST(TextFonts, AFieldRendersOnlyTheGlyphsItsTargetShows) {
-    FontPtr sans = load(test_support::kDejaVuSans);
+    FontPtr sans = load(systemFont<Face::DejaVuSans>());
     ASSERT_TRUE(sans);
     // Sixty Cyrillic letters in a box 100 000 px wide, of which a target shows about
     // 400 px (six or so glyphs), reached through either drawing path.
@@ -412,7 +422,7 @@ TEST(TextFonts, AFieldRendersOnlyTheGlyphsItsTargetShows) {
 }
 
 TEST(TextFonts, AnUnderlineRunningBackwardsShowsThroughEveryWindowOntoIt) {
-    FontPtr sans = load(test_support::kDejaVuSans);
+    FontPtr sans = load(systemFont<Face::DejaVuSans>());
     ASSERT_TRUE(sans);
     // A spacing far below the advance runs the pen backwards: each letter's underline
     // reaches past its ink to the left, the last one's past every letter's, and a block
@@ -459,7 +469,7 @@ TEST(TextFonts, AnUnderlineRunningBackwardsShowsThroughEveryWindowOntoIt) {
 }
 
 TEST(TextFonts, LayoutMeasuresEveryGlyphButRendersOnlyThoseTheBoxShows) {
-    FontPtr sans = load(test_support::kDejaVuSans);
+    FontPtr sans = load(systemFont<Face::DejaVuSans>());
     ASSERT_TRUE(sans);
     // Thirty Cyrillic letters no other test draws, at sizes no other test uses.
     std::string line;
