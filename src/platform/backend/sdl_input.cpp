@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <map>
@@ -37,6 +38,8 @@ struct State {
     std::vector<Pad> pads;
     // SDL finger ids are wide and arbitrary; fingers down get small ids, reused.
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, std::int32_t> fingers;
+    // The wheel's turn not yet delivered as a whole step.
+    float wheelRest = 0;
 };
 
 State& state() {
@@ -153,6 +156,19 @@ void deliverPadEvent(Runtime& rt, const SDL_Event& ev) {
     }
 }
 
+// Whole steps from the event's precise amount, the rest kept for the next one and dropped
+// when the wheel turns back, as SDL counts the steps of its own: the whole steps SDL reports
+// do not survive sdl2-compat's conversion of an event pushed through it.
+int wheelSteps(const SDL_MouseWheelEvent& w) {
+    const float turn = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.preciseY : w.preciseY;
+    float& rest = state().wheelRest;
+    if ((turn > 0 && rest < 0) || (turn < 0 && rest > 0)) rest = 0;
+    rest += turn;
+    const float whole = std::trunc(rest);
+    rest -= whole;
+    return static_cast<int>(whole);
+}
+
 int mouseButtonIndex(Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_MIDDLE ? 1 : b == SDL_BUTTON_RIGHT ? 2 : -1; }
 
 // While a button is held the pointer stays captured, so a release outside the window still
@@ -193,7 +209,7 @@ bool deliver(Runtime& rt, const SDL_Event& ev) {
             return true;
         }
         case SDL_MOUSEWHEEL: {
-            const int y = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+            const int y = wheelSteps(ev.wheel);
             if (y != 0) InputDelivery::mouseWheel(rt, y, modifiers(static_cast<Uint16>(SDL_GetModState())));
             return true;
         }
@@ -336,6 +352,7 @@ void close() {
     for (const Pad& p : s.pads) SDL_JoystickClose(p.handle);
     s.pads.clear();
     s.fingers.clear();
+    s.wheelRest = 0;
     if (s.joystickUp) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     s.joystickUp = false;
 }
@@ -386,11 +403,11 @@ bool mouseButton(int button, bool down, int x, int y, bool fromTouch) {
     return post(e);
 }
 
-bool wheel(int y, bool flipped) {
+bool wheel(float y, bool flipped) {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = y;
-    e.wheel.preciseY = static_cast<float>(y);
+    e.wheel.y = static_cast<Sint32>(y);
+    e.wheel.preciseY = y;
     e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
     return post(e);
 }

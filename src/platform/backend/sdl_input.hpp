@@ -51,7 +51,8 @@ bool key(bool down, std::int32_t sdlKey, int mods = 0, bool repeat = false);
 bool mouseMotion(int x, int y);
 /// button: 1 left, 2 middle, 3 right. fromTouch marks the events SDL makes up from a finger.
 bool mouseButton(int button, bool down, int x, int y, bool fromTouch = false);
-bool wheel(int y, bool flipped = false);
+/// y in steps, fractions of one as a smooth wheel or a touchpad turns.
+bool wheel(float y, bool flipped = false);
 /// phase: 0 down, 1 motion, 2 up; x and y from 0 to 1 across the window.
 bool finger(int phase, std::int64_t fingerId, float x, float y);
 bool joyAxis(std::int32_t instance, int axis, int value);

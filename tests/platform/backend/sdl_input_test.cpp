@@ -366,6 +366,17 @@ TEST_F(SdlInputRealWindow, PadsPluggedAndPulledOverAndOverLeaveNoNumberOrButtonB
     EXPECT_FALSE(Input::joystick(1)->check());
 }
 
+// A smooth wheel turns in fractions of a step: the game gets the whole steps they add up
+// to, and a turn back starts counting afresh.
+TEST_F(SdlInputRealWindow, WheelFractionsAddUpToWholeSteps) {
+    namespace push = sdl::push;
+    run(2, [] {
+        for (float y : {0.4f, 0.4f, 0.4f, 0.9f, -0.5f, -0.6f, 2.5f}) push::wheel(y);
+    });
+    EXPECT_EQ(seenOf("mouseWheel"), (std::vector<std::string>{"mouseWheel 0,0 1", "mouseWheel 0,0 1",
+                                                                "mouseWheel 0,0 -1", "mouseWheel 0,0 2"}));
+}
+
 TEST_F(SdlInputRealWindow, EventsOfADeviceNeverOpenedAreDropped) {
     namespace push = sdl::push;
     constexpr std::int32_t stray = 123456;
