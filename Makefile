@@ -19,7 +19,7 @@ run: build
 	cd $(BUILD)/bin && ./veldrim
 
 # Warnings are errors in every test build (AUTO: in CI and with the compilers the tree is
-# tried with, g++ 12 and 14, clang 14 and 19); another compiler's are shown, and the tests
+# tried with, g++ 12, 14 and 16, clang 14, 19 and 21); another compiler's are shown, and the tests
 # still give their verdict. `make test WERROR=ON` or `WERROR=OFF` decides by hand.
 WERROR ?= AUTO
 

@@ -14,6 +14,8 @@ namespace vantrel {
 class Graphic : public Object {
     VANTREL_OBJECT("com.vantrel.Graphic")
 public:
+    /// Runs set_visible(true). A subclass's override of set_visible is not reached here:
+    /// in C++ only Graphic's own version runs during its construction.
     Graphic();
     ~Graphic() override;
     Graphic(const Graphic&) = delete;

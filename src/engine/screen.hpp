@@ -20,6 +20,9 @@ class Image;
 class Screen : public Object {
     VANTREL_OBJECT("com.vantrel.Screen")
 public:
+    /// Runs init, and through it set_originY, set_originX, set_y, set_x, set_scaleY,
+    /// set_scaleX, set_scale and update. A subclass's overrides of them are not reached
+    /// here: in C++ only Screen's own versions run during its construction.
     Screen();
     ~Screen() override;
 

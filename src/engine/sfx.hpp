@@ -28,6 +28,8 @@ public:
     /// From a sound object, which is its own cache key.
     explicit Sfx(const SoundPtr& source, std::function<void()> complete = nullptr);
     explicit Sfx(std::nullptr_t, std::function<void()> complete = nullptr);
+    /// Runs removePlaying while a sound plays: Sfx's own version, never a subclass's
+    /// override (in C++ that part is already gone during destruction).
     ~Sfx() override;
     Sfx(const Sfx&) = delete;
     Sfx& operator=(const Sfx&) = delete;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ using graphics::atlas::Atlas;
 using graphics::atlas::AtlasData;
 using graphics::atlas::AtlasRegion;
 using graphics::atlas::AtlasRegionPtr;
+using graphics::atlas::AtlasSource;
 using graphics::atlas::TextureAtlas;
 using graphics::atlas::TileAtlas;
 using platform::BitmapData;
@@ -228,6 +230,99 @@ TEST_F(AtlasTest, AtlasPrepareTileDrawsThroughItsData) {
     EXPECT_EQ(frame[0].values, (std::vector<double>{3, 4, 1, 1, 0, 0, 1, 1, 1, 1, 0.5}));
     EXPECT_EQ(grid.get_width(), 20);
     EXPECT_EQ(grid.get_height(), 10);
+}
+
+// ---- a subclass that cuts its own tiles ----
+
+struct Ordinary {};
+struct OwnCut {};
+
+/// Cuts one tile per row, as wide as the image, and records every call of its cutting.
+class RowAtlas : public TileAtlas {
+    VANTREL_OBJECT("test.RowAtlas")
+public:
+    struct Cut {
+        std::int32_t width, height, tileWidth, tileHeight, spacingX, spacingY;
+        bool operator==(const Cut&) const = default;
+    };
+    std::vector<Cut> cuts;
+
+    /// TileAtlas's own prepareTiles runs in the base constructor, not this override.
+    RowAtlas(Ordinary, const AtlasSource& source, std::int32_t tileWidth, std::int32_t tileHeight)
+        : TileAtlas(source, tileWidth, tileHeight) {}
+    RowAtlas(OwnCut, const AtlasSource& source, std::int32_t tileWidth, std::int32_t tileHeight,
+             std::int32_t spacingX = 0, std::int32_t spacingY = 0)
+        : TileAtlas(PrepareLater{}, source, tileWidth, tileHeight) {
+        prepareTiles(get_width(), get_height(), tileWidth, tileHeight, spacingX, spacingY);
+    }
+
+    void prepareTiles(std::int32_t width, std::int32_t height, std::int32_t tileWidth, std::int32_t tileHeight,
+                      std::int32_t spacingX, std::int32_t spacingY) override {
+        cuts.push_back({width, height, tileWidth, tileHeight, spacingX, spacingY});
+        if (tileHeight <= 0) return;  // a size the base refuses, reached only by a fault
+        for (std::int32_t y = 0; y + tileHeight <= height; y += tileHeight + spacingY)
+            _regions.push_back(_data->createRegion(Rectangle(0, y, width, tileHeight)));
+    }
+};
+
+VANTREL_DEFINE_CLASS(RowAtlas, TileAtlas)
+
+using Cut = RowAtlas::Cut;
+
+std::vector<Rectangle> regionRects(const TileAtlas& atlas) {
+    std::vector<Rectangle> rects;
+    for (const AtlasRegionPtr& r : atlas._regions) rects.push_back(tileRect(*r));
+    return rects;
+}
+
+/// The base's cut of a 40 × 20 image into 10 × 10 tiles, row-major.
+const std::vector<Rectangle> kGridOf40x20 = {
+    Rectangle(0, 0, 10, 10),  Rectangle(10, 0, 10, 10),  Rectangle(20, 0, 10, 10),  Rectangle(30, 0, 10, 10),
+    Rectangle(0, 10, 10, 10), Rectangle(10, 10, 10, 10), Rectangle(20, 10, 10, 10), Rectangle(30, 10, 10, 10),
+};
+
+TEST_F(AtlasTest, ASubclassBuiltToPrepareLaterRunsItsOwnCutOnce) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<TileAtlas>(const platform::BitmapDataPtr&)> make;
+        std::vector<Cut> cuts;  // the override's calls, for the subclass
+        std::vector<Rectangle> rects;
+    };
+    const std::vector<Case> cases = {
+        {"plain TileAtlas", [](const auto& b) { return std::make_shared<TileAtlas>(b, 10, 10); }, {}, kGridOf40x20},
+        {"own cut", [](const auto& b) { return std::make_shared<RowAtlas>(OwnCut{}, b, 10, 10); },
+         {{40, 20, 10, 10, 0, 0}}, {Rectangle(0, 0, 40, 10), Rectangle(0, 10, 40, 10)}},
+        {"own cut with spacing", [](const auto& b) { return std::make_shared<RowAtlas>(OwnCut{}, b, 10, 8, 5, 4); },
+         {{40, 20, 10, 8, 5, 4}}, {Rectangle(0, 0, 40, 8), Rectangle(0, 12, 40, 8)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<TileAtlas> atlas = c.make(std::make_shared<BitmapData>(40, 20));
+        EXPECT_EQ(regionRects(*atlas), c.rects);
+        EXPECT_EQ(atlas->getRegion(1), atlas->_regions.at(1));
+        EXPECT_EQ(atlas->_data->_tilesheet.tileCount(), static_cast<int>(c.rects.size()));
+        if (const auto own = std::dynamic_pointer_cast<RowAtlas>(atlas)) {
+            EXPECT_EQ(own->cuts, c.cuts);
+            EXPECT_EQ(own->className(), "test.RowAtlas");
+        }
+    }
+
+    // The tile size is refused as by the public constructor, before the image is counted.
+    image(40, 20);
+    for (auto [w, h] : {std::pair{0, 10}, std::pair{10, 0}}) {
+        EXPECT_EQ(failureOf([w = w, h = h] { RowAtlas(OwnCut{}, "sheet", w, h); }),
+                  "Illegal tile size, sizes cannot be 0.");
+        EXPECT_FALSE(AtlasData::getAtlasDataByName("sheet"));
+    }
+}
+
+TEST_F(AtlasTest, TheOrdinaryConstructorRunsTheBaseCutNeverTheOverride) {
+    // C++ runs a class's own version of a virtual operation while it is being built: the
+    // subclass's override is not there yet.
+    const RowAtlas atlas(Ordinary{}, std::make_shared<BitmapData>(40, 20), 10, 10);
+    EXPECT_TRUE(atlas.cuts.empty());
+    EXPECT_EQ(regionRects(atlas), kGridOf40x20);
+    EXPECT_EQ(atlas.className(), "test.RowAtlas");
 }
 
 // ---- regions ----

@@ -40,6 +40,8 @@ public:
     /// At least this wide (when enable runs) gets the wide layout.
     static constexpr std::int32_t BIG_WIDTH_THRESHOLD = 420;
 
+    /// Runs init. A subclass's override of init is not reached here: in C++ only
+    /// Console's own version runs during its construction.
     Console();
     ~Console() override;
 

@@ -35,6 +35,8 @@ public:
 class LayerLabel : public VisibleLabel {
     VANTREL_OBJECT("com.vantrel.debug.LayerLabel")
 public:
+    /// Runs set_count(0). A subclass's override of set_count is not reached here: in C++
+    /// only LayerLabel's own version runs during its construction.
     LayerLabel(std::int32_t layer, const platform::TextFormat& textFormat);
     std::int32_t layer;
     void onClick(platform::Event& event) override;

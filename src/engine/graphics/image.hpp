@@ -51,7 +51,9 @@ class Image : public Graphic {
 public:
     /// A clip rectangle of width or height 0 takes the source's (written back into the
     /// caller's rectangle). Fails with "Invalid source image." when the source gives
-    /// neither a bitmap nor a region.
+    /// neither a bitmap nor a region. On the software path it runs createBuffer and
+    /// updateBuffer; a subclass's overrides of them are not reached here (in C++ only
+    /// Image's own versions run during its construction).
     explicit Image(const ImageSource& source, platform::Rectangle* clipRect = nullptr, const std::string& name = "");
     ~Image() override;
 
@@ -135,7 +137,8 @@ protected:
     /// For a subclass that makes its source before the image is built (a text): the
     /// bitmap becomes the source, with its rectangle as the source rectangle, and the
     /// software parts are built whatever the render mode. A region, when given, is
-    /// adopted (see adoptRegion) and the path is the hardware one.
+    /// adopted (see adoptRegion) and the path is the hardware one. Runs Image's own
+    /// createBuffer and updateBuffer, never a subclass's overrides of them.
     Image(Prepared, const platform::BitmapDataPtr& source, const atlas::AtlasRegionPtr& region);
 
     /// Takes a region made from the image's own bitmap as the one drawn: it is released

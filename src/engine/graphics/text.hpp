@@ -28,7 +28,10 @@ namespace vantrel::graphics {
 class Text : public Image {
     VANTREL_OBJECT("com.vantrel.graphics.Text")
 public:
-    /// Missing options are written back into *options with their defaults.
+    /// Missing options are written back into *options with their defaults. Runs
+    /// updateTextBuffer, createBuffer, updateBuffer, set_color and updateColorTransform;
+    /// a subclass's overrides of them are not reached here (in C++ only Text's own
+    /// versions, and Image's inside the Image part, run during construction).
     explicit Text(const std::string& text = "", double x = 0, double y = 0, std::int32_t width = 0,
                   std::int32_t height = 0, TextOptions* options = nullptr);
     ~Text() override;

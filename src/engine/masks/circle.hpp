@@ -14,7 +14,9 @@ class SlopedGrid;
 class Circle : public Hitbox {
     VANTREL_OBJECT("com.vantrel.masks.Circle")
 public:
-    /// x and y place the top-left corner of the circle's box.
+    /// x and y place the top-left corner of the circle's box. Runs set_radius, and
+    /// through it set_width and set_height; a subclass's overrides of them are not
+    /// reached here (in C++ only Circle's own versions run during its construction).
     explicit Circle(std::int32_t radius = 1, std::int32_t x = 0, std::int32_t y = 0);
 
     std::int32_t _radius = 0;

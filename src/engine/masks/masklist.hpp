@@ -17,6 +17,9 @@ public:
     /// An empty list is the union of nothing: a box of no size at its origin, also before
     /// its first update, so that a fresh list nested in another adds nothing to it.
     Masklist() : Hitbox(0, 0) {}
+    /// Runs add for each mask, in order, and through it update. A subclass's overrides
+    /// of them are not reached here: in C++ only Masklist's own versions run during its
+    /// construction.
     template <class... M>
         requires(sizeof...(M) > 0 && (std::convertible_to<const M&, MaskPtr> && ...))
     explicit Masklist(const M&... masks) : Hitbox(0, 0) {

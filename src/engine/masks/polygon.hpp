@@ -24,7 +24,10 @@ public:
     using Points = std::vector<math::Vector>;
     using PointsPtr = std::shared_ptr<Points>;
 
-    /// Fails with "The polygon needs at least 3 sides." for fewer than 3 points.
+    /// Fails with "The polygon needs at least 3 sides." for fewer than 3 points. Runs
+    /// updateAxes, and through it generateAxes, removeDuplicateAxes, update and project;
+    /// a subclass's overrides of them are not reached here (in C++ only Polygon's own
+    /// versions run during its construction).
     explicit Polygon(PointsPtr points, std::optional<platform::Point> origin = std::nullopt);
     ~Polygon() override;
 

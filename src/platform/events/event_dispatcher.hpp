@@ -38,7 +38,9 @@ public:
     void invokeListeners(Event& event, bool capturePhase);
 
 protected:
-    /// Hooks for display objects (the enter-frame broadcast list).
+    /// Hooks for display objects (the enter-frame broadcast list). A constructor that adds
+    /// a listener runs its own class's listenerAdded, never a subclass's override: in C++
+    /// the override is not reached during construction.
     virtual void listenerAdded(std::string_view) {}
     virtual void listenersEmptied(std::string_view) {}
 

@@ -21,9 +21,12 @@ const AtlasSource& checkedTileSize(const AtlasSource& source, std::int32_t tileW
 
 TileAtlas::TileAtlas(const AtlasSource& source, std::int32_t tileWidth, std::int32_t tileHeight,
                      std::int32_t spacingX, std::int32_t spacingY)
-    : Atlas(checkedTileSize(source, tileWidth, tileHeight)) {
+    : TileAtlas(PrepareLater{}, source, tileWidth, tileHeight) {
     prepareTiles(get_width(), get_height(), tileWidth, tileHeight, spacingX, spacingY);
 }
+
+TileAtlas::TileAtlas(PrepareLater, const AtlasSource& source, std::int32_t tileWidth, std::int32_t tileHeight)
+    : Atlas(checkedTileSize(source, tileWidth, tileHeight)) {}
 
 void TileAtlas::prepareTiles(std::int32_t width, std::int32_t height, std::int32_t tileWidth,
                              std::int32_t tileHeight, std::int32_t spacingX, std::int32_t spacingY) {

@@ -15,6 +15,9 @@ class TileAtlas : public Atlas {
     VANTREL_OBJECT("com.vantrel.graphics.atlas.TileAtlas")
 public:
     /// A tile width or height of 0 fails with "Illegal tile size, sizes cannot be 0.".
+    /// Cuts the tiles with prepareTiles. A subclass's override of prepareTiles is not
+    /// reached here: in C++ only TileAtlas's own version runs during its construction. A
+    /// subclass that cuts its own tiles builds through the PrepareLater constructor.
     TileAtlas(const AtlasSource& source, std::int32_t tileWidth, std::int32_t tileHeight, std::int32_t spacingX = 0,
               std::int32_t spacingY = 0);
 
@@ -24,6 +27,15 @@ public:
                               std::int32_t tileHeight, std::int32_t spacingX, std::int32_t spacingY);
     /// Null out of range.
     virtual AtlasRegionPtr getRegion(std::int32_t index) const;
+
+protected:
+    /// Selects the constructor that leaves the tiles uncut.
+    struct PrepareLater {};
+    /// Takes the image and refuses a tile size of 0 as the public constructor does, but
+    /// cuts no tile: the subclass's constructor then calls
+    /// prepareTiles(get_width(), get_height(), tileWidth, tileHeight, spacingX, spacingY)
+    /// itself, where its own override is the one that runs.
+    TileAtlas(PrepareLater, const AtlasSource& source, std::int32_t tileWidth, std::int32_t tileHeight);
 };
 
 using TileAtlasPtr = std::shared_ptr<TileAtlas>;
