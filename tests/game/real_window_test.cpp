@@ -462,7 +462,17 @@ TEST(RealWindow, TheShippedGameSaysWhyItsDisplayCannotBeOpened) {
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
         });
         ASSERT_GE(run.game.pid, 0);
-        const int status = run.game.ended(60);
+        int status = -1;
+        ASSERT_TRUE(poll(60, [&] {
+            if (waitpid(run.game.pid, &status, WNOHANG) == run.game.pid) return run.game.pid = -1, true;
+            return !x_window::windowTitled(r.display, "Error").empty();
+        })) << "the game neither ended nor showed its box\n" << run.log();
+        // SDL 3's box needs one connection, and opens where the window could not: a quit
+        // ends the game while it waits.
+        if (run.game.pid > 0) {
+            kill(run.game.pid, SIGTERM);
+            status = run.game.ended(10);
+        }
         const std::string log = run.log();
         ASSERT_NE(status, -1) << "the game did not end\n" << log;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << log;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,12 +266,43 @@ namespace {
                   "; run it in a desktop session or under xvfb-run)");
 }
 
-/// Starts SDL's video; on failure ends with SDL's reason and the system's.
-void startVideo() {
+/// The failure of a display SDL cannot draw into, named with its depth (":1 (depth 8)").
+[[noreturn]] void cannotShow(const std::string& display, const std::string& why) {
+    vantrel::fail("Cannot open the window: the display " + display + " cannot show it (" + why +
+                  "); run it on a display of depth 16, 24 or 30");
+}
+
+/// Why SDL's video did not start: its reason and the errno it left.
+struct VideoFailure {
+    std::string why;
+    int error = 0;
+};
+
+/// Starts SDL's video; false, and why, when it does not.
+bool startVideo(VideoFailure& failure) {
     errno = 0;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return;
-    const int error = errno;
-    noDisplay(SDL_GetError(), error);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    failure = {SDL_GetError(), errno};
+    return false;
+}
+
+/// Ends with the reason the video did not start. A palettized screen, which SDL 3 refuses
+/// at the start where SDL 2 opens a window it cannot draw into, fails as that window does.
+[[noreturn]] void videoFailed(const VideoFailure& failure) {
+    const char* display = SDL_getenv("DISPLAY");
+    if (display && *display) {
+        const auto screen = x11_connection::defaultScreenDepth();
+        if (screen.depth > 0 && screen.depth <= 8)
+            cannotShow(screen.display + " (depth " + std::to_string(screen.depth) + ")", failure.why);
+    }
+    noDisplay(failure.why, failure.error);
+}
+
+/// The driver the user chose by name, under SDL 2's or SDL 3's name of the variable.
+bool driverNamed() {
+    for (const char* name : {"SDL_VIDEODRIVER", "SDL_VIDEO_DRIVER"})
+        if (const char* value = SDL_getenv(name); value && *value) return true;
+    return false;
 }
 
 bool drawsNowhere() {
@@ -283,8 +315,7 @@ bool drawsNowhere() {
 void SdlBackend::open(const WindowRequest& request) {
     // With no display SDL would fall back to drawing nowhere; say so instead. A driver
     // asked for by name (dummy, offscreen, for tests) is taken as given.
-    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-    const bool named = requested && *requested;
+    const bool named = driverNamed();
     if (!named && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) noDisplay("");
     // Before SDL connects: from then on a display that goes away ends the program at once,
     // where the teardown would wait on it forever.
@@ -295,19 +326,25 @@ void SdlBackend::open(const WindowRequest& request) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // SIGTERM and SIGINT are the program's own from its first statement (quit_signal.hpp).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // With no Wayland display, X11 straight away, as SDL 2 chooses: SDL 3 tries Wayland
+    // first, whose library says on standard error that it found none.
+    if (!named && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     // No timer subsystem: its thread would start before the video's, and X11 then reads
     // its compose tables in a threaded process, where every character read takes a lock.
-    startVideo();
-    if (!named && drawsNowhere()) {
-        // SDL passes over a display its X11 driver cannot open and falls back to drawing
-        // nowhere, saying nothing. Ask for X11 by name, once: a server that was between
-        // clients (resetting) takes this try, and a failure now gives the driver's reason.
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        if (!SDL_getenv("DISPLAY")) noDisplay("");
+    VideoFailure failure;
+    bool up = startVideo(failure);
+    if (!named && (!up || drawsNowhere())) {
+        // SDL 2 passes over a display its X11 driver cannot open and falls back to drawing
+        // nowhere, saying nothing; SDL 3 fails. Ask for X11 by name, once more: a server
+        // that was between clients (resetting) takes this try, and a failure now gives
+        // the driver's reason.
+        if (up) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (!SDL_getenv("DISPLAY")) noDisplay(failure.why);
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        startVideo();
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        up = startVideo(failure);
     }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!up) videoFailed(failure);
     _impl->videoUp = true;
     _impl->window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      std::max(1, request.width), std::max(1, request.height), SDL_WINDOW_SHOWN);
@@ -370,9 +407,7 @@ void SdlBackend::run(Runtime& rt) {
 void SdlBackend::Impl::choosePath() {
     x11 = X11Present::of(window);
     if (x11 || SDL_GetWindowSurface(window)) return;
-    const std::string why = SDL_GetError();
-    vantrel::fail("Cannot open the window: the display " + displayOf(window) + " cannot show it (" + why +
-                  "); run it on a display of depth 16, 24 or 30");
+    cannotShow(displayOf(window), SDL_GetError());
 }
 
 /// The frame as an SDL surface over its own pixels, made again only when they move.

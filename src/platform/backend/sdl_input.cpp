@@ -156,19 +156,6 @@ void deliverPadEvent(Runtime& rt, const SDL_Event& ev) {
     }
 }
 
-// Whole steps from the event's precise amount, the rest kept for the next one and dropped
-// when the wheel turns back, as SDL counts the steps of its own: the whole steps SDL reports
-// do not survive sdl2-compat's conversion of an event pushed through it.
-int wheelSteps(const SDL_MouseWheelEvent& w) {
-    const float turn = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.preciseY : w.preciseY;
-    float& rest = state().wheelRest;
-    if ((turn > 0 && rest < 0) || (turn < 0 && rest > 0)) rest = 0;
-    rest += turn;
-    const float whole = std::trunc(rest);
-    rest -= whole;
-    return static_cast<int>(whole);
-}
-
 int mouseButtonIndex(Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_MIDDLE ? 1 : b == SDL_BUTTON_RIGHT ? 2 : -1; }
 
 // While a button is held the pointer stays captured, so a release outside the window still
@@ -209,7 +196,10 @@ bool deliver(Runtime& rt, const SDL_Event& ev) {
             return true;
         }
         case SDL_MOUSEWHEEL: {
-            const int y = wheelSteps(ev.wheel);
+            // The precise turn: the whole steps SDL reports do not survive sdl2-compat's
+            // conversion of an event pushed through it.
+            const int y = wheelSteps(state().wheelRest,
+                                     ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.preciseY : ev.wheel.preciseY);
             if (y != 0) InputDelivery::mouseWheel(rt, y, modifiers(static_cast<Uint16>(SDL_GetModState())));
             return true;
         }
@@ -310,6 +300,14 @@ std::int32_t charCode(std::int32_t k, bool shift, bool capsLock) {
     return 0;
 }
 
+int wheelSteps(float& rest, float turn) {
+    if ((turn > 0 && rest < 0) || (turn < 0 && rest > 0)) rest = 0;
+    rest += turn;
+    const float whole = std::trunc(rest);
+    rest -= whole;
+    return static_cast<int>(whole);
+}
+
 double axisValue(std::int32_t raw) {
     raw = std::clamp(raw, -32768, 32767);
     return raw < 0 ? raw / 32768.0 : raw / 32767.0;
@@ -403,11 +401,11 @@ bool mouseButton(int button, bool down, int x, int y, bool fromTouch) {
     return post(e);
 }
 
-bool wheel(float y, bool flipped) {
+bool wheel(int y, bool flipped) {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = static_cast<Sint32>(y);
-    e.wheel.preciseY = y;
+    e.wheel.y = y;
+    e.wheel.preciseY = static_cast<float>(y);
     e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
     return post(e);
 }

@@ -26,6 +26,10 @@ std::int32_t keyCode(std::int32_t sdlKey);
 std::int32_t charCode(std::int32_t sdlKey, bool shift, bool capsLock);
 /// An axis position from -32768..32767 as -1..1.
 double axisValue(std::int32_t raw);
+/// The whole wheel steps a turn (in steps, fractions of one from a smooth wheel) brings,
+/// `rest` keeping what is left for the next turn and dropping it when the wheel turns
+/// back, as SDL counts its own steps.
+int wheelSteps(float& rest, float turn);
 /// A finger's position on a stage side of that size: SDL's 0 to 1 position, read the
 /// way that video driver made it, so that both ends land on the side's first and last
 /// pixels; a finger off the window reads as on the nearest of them.
@@ -51,8 +55,7 @@ bool key(bool down, std::int32_t sdlKey, int mods = 0, bool repeat = false);
 bool mouseMotion(int x, int y);
 /// button: 1 left, 2 middle, 3 right. fromTouch marks the events SDL makes up from a finger.
 bool mouseButton(int button, bool down, int x, int y, bool fromTouch = false);
-/// y in steps, fractions of one as a smooth wheel or a touchpad turns.
-bool wheel(float y, bool flipped = false);
+bool wheel(int y, bool flipped = false);
 /// phase: 0 down, 1 motion, 2 up; x and y from 0 to 1 across the window.
 bool finger(int phase, std::int64_t fingerId, float x, float y);
 bool joyAxis(std::int32_t instance, int axis, int value);

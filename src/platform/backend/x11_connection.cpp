@@ -71,4 +71,12 @@ std::string whyNotConnecting() {
     return why;
 }
 
+ScreenDepth defaultScreenDepth() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {};
+    ScreenDepth out{DisplayString(display), DefaultDepth(display, DefaultScreen(display))};
+    XCloseDisplay(display);
+    return out;
+}
+
 }  // namespace platform::x11_connection

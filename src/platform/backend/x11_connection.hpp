@@ -21,4 +21,12 @@ std::string reason(int error);
 /// no reason.
 std::string whyNotConnecting();
 
+/// The display DISPLAY names (":1") and the depth of its default screen; a depth of 0
+/// when it cannot be connected to.
+struct ScreenDepth {
+    std::string display;
+    int depth = 0;
+};
+ScreenDepth defaultScreenDepth();
+
 }  // namespace platform::x11_connection

@@ -122,6 +122,15 @@ TEST(SdlInputValues, AxesAndHats) {
     }
 }
 
+// A smooth wheel turns in fractions of a step: the game gets the whole steps they add up
+// to, and a turn back starts counting afresh.
+TEST(SdlInputValues, WheelFractionsAddUpToWholeSteps) {
+    const std::pair<float, int> turns[] = {{0.4f, 0}, {0.4f, 0}, {0.4f, 1},  {0.9f, 1}, {-0.5f, 0},
+                                           {-0.6f, -1}, {2.5f, 2}, {0.5f, 1}, {-3.0f, -3}};
+    float rest = 0;
+    for (auto [turn, steps] : turns) EXPECT_EQ(sdl::wheelSteps(rest, turn), steps) << turn;
+}
+
 std::string describe(platform::Event& e) {
     std::string s = e.type;
     auto n = [](double v) { return std::to_string(static_cast<int>(v)); };
@@ -364,17 +373,6 @@ TEST_F(SdlInputRealWindow, PadsPluggedAndPulledOverAndOverLeaveNoNumberOrButtonB
     EXPECT_TRUE(seenOf("buttonUp #0").empty());
     EXPECT_TRUE(Input::joystick(0)->check(3));
     EXPECT_FALSE(Input::joystick(1)->check());
-}
-
-// A smooth wheel turns in fractions of a step: the game gets the whole steps they add up
-// to, and a turn back starts counting afresh.
-TEST_F(SdlInputRealWindow, WheelFractionsAddUpToWholeSteps) {
-    namespace push = sdl::push;
-    run(2, [] {
-        for (float y : {0.4f, 0.4f, 0.4f, 0.9f, -0.5f, -0.6f, 2.5f}) push::wheel(y);
-    });
-    EXPECT_EQ(seenOf("mouseWheel"), (std::vector<std::string>{"mouseWheel 0,0 1", "mouseWheel 0,0 1",
-                                                                "mouseWheel 0,0 -1", "mouseWheel 0,0 2"}));
 }
 
 TEST_F(SdlInputRealWindow, EventsOfADeviceNeverOpenedAreDropped) {
