@@ -224,13 +224,14 @@ std::string depth8Line(const std::string& display) {
 // A display neither X11 nor SDL can draw into (Xvfb's depth 8 is PseudoColor): the start
 // fails at once, with one line naming the display and its depth, and status 1, where the
 // game would otherwise run in a black window. SDL's "Error" box then shows where the
-// server has a core font for it, and the game ends once its OK is pressed; a server with
-// only the built-in fonts shows none, and the game ends at once.
+// server has a core font for it, and the game ends once its OK is pressed; with only the
+// server's built-in fonts SDL 2 shows none, and the game ends at once, where SDL 3 draws
+// its box with fonts of its own.
 TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
     if (!x_window::toolsPresent()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and imagemagick's import";
     ASSERT_TRUE(fs::exists("/usr/share/fonts/X11/misc/fonts.dir")) << "needs package xfonts-base (scripts/deps.sh)";
     for (const bool fonts : {false, true}) {
-        SCOPED_TRACE(fonts ? "misc fonts: a box" : "built-in fonts alone: no box");
+        SCOPED_TRACE(fonts ? "misc fonts: a box" : "built-in fonts alone: a box with SDL 3 only");
         test_support::XServer server("1024x768x8", fonts ? test_support::XServer::kMiscFonts
                                                          : test_support::XServer::kBuiltInFonts);
         ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
@@ -244,11 +245,12 @@ TEST(RealWindow, TheShippedGameRefusesADisplayItCannotDrawInto) {
         })) << run.log();
         if (fonts) {
             ASSERT_FALSE(box.empty()) << "no box; the game ended with " << status << "\n" << run.log();
+        }
+        if (!box.empty()) {
             EXPECT_EQ(x_window::xdo(server.display(), "key --window " + box + " Return"), 0);
             status = run.game.ended(30);
             ASSERT_NE(status, -1) << "the game did not end after its box's OK\n" << run.log();
         } else {
-            ASSERT_TRUE(box.empty()) << "a box without fonts";
             run.game.pid = -1;
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << run.log();
@@ -465,10 +467,10 @@ TEST(RealWindow, TheShippedGameSaysWhyItsDisplayCannotBeOpened) {
         int status = -1;
         ASSERT_TRUE(poll(60, [&] {
             if (waitpid(run.game.pid, &status, WNOHANG) == run.game.pid) return run.game.pid = -1, true;
-            return !x_window::windowTitled(r.display, "Error").empty();
-        })) << "the game neither ended nor showed its box\n" << run.log();
-        // SDL 3's box needs one connection, and opens where the window could not: a quit
-        // ends the game while it waits.
+            return run.log().find("Error: ") != std::string::npos;
+        })) << "the game neither ended nor said why\n" << run.log();
+        // SDL 2's box cannot open either; SDL 3's tries for ever with no descriptor to
+        // spare. The game says why first, and a quit ends it while its box waits.
         if (run.game.pid > 0) {
             kill(run.game.pid, SIGTERM);
             status = run.game.ended(10);
