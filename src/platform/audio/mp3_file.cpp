@@ -41,10 +41,18 @@ void closeMpg123(mpg123_handle* mh) {
 
 /// The file as libmpg123 reads it, through the platform's buffered source: its search for
 /// the next frame over damage reads a byte at a time, a call to the system each from a
-/// descriptor. A read fails once a stop is asked, so a long search ends too.
+/// descriptor. A read fails once a stop is asked, so a long search ends too. A handle
+/// opened after `startAt` sees the file from there on, as if it began there.
 class Mp3Source {
 public:
     explicit Mp3Source(const RegularFile& file) : _in(file, stopRequested) {}
+
+    /// False when the file ends before `at`.
+    bool startAt(std::uint64_t at) {
+        _start = at;
+        return _in.seek(at);
+    }
+    std::uint64_t start() const { return _start; }
 
     static mpg123_ssize_t read(void* handle, void* out, std::size_t n) {
         ImageSource& in = static_cast<Mp3Source*>(handle)->_in;
@@ -60,22 +68,35 @@ public:
     }
 
     static off_t seek(void* handle, off_t offset, int whence) {
-        ImageSource& in = static_cast<Mp3Source*>(handle)->_in;
-        const auto base = static_cast<off_t>(whence == SEEK_SET   ? 0
-                                             : whence == SEEK_CUR ? in.position()
-                                                                  : in.size());
-        if (base + offset < 0 || !in.seek(static_cast<std::uint64_t>(base + offset))) return -1;
-        return base + offset;
+        auto& self = *static_cast<Mp3Source*>(handle);
+        ImageSource& in = self._in;
+        const auto start = static_cast<off_t>(self._start);
+        const auto base = whence == SEEK_SET   ? start
+                          : whence == SEEK_CUR ? static_cast<off_t>(in.position())
+                                               : static_cast<off_t>(in.size());
+        if (base + offset < start || !in.seek(static_cast<std::uint64_t>(base + offset))) return -1;
+        return base + offset - start;
     }
 
 private:
     ImageSource _in;
+    std::uint64_t _start = 0;
 };
 
-/// A run of frames in another format shorter than this, between frames of the stream's
-/// own, is a false frame header found in damage: random bytes give runs of one to five.
-/// A joined stream of another format lasts far longer.
-constexpr off_t kMostFalseFrames = 16;
+/// Fewer frames of another format in a row than this, each where the one before ended,
+/// are false frame headers found in damage: a joined stream of another format lasts far
+/// longer.
+constexpr int kMostFalseFrames = 16;
+
+/// Samples of the encoder's padding that libmpg123 drops from the stream's end, as the
+/// LAME tag the handle read gives them; 0 when it read none.
+std::size_t tailPadding(mpg123_handle* mh) {
+    long padding = -1, delay = -1;
+    double unused = 0;
+    mpg123_getstate(mh, MPG123_ENC_PADDING, &padding, &unused);
+    mpg123_getstate(mh, MPG123_DEC_DELAY, &delay, &unused);
+    return delay >= 0 && padding > delay ? static_cast<std::size_t>(padding - delay) : 0;
+}
 
 std::string seconds(std::size_t frames, long rate) {
     char text[32];
@@ -101,13 +122,10 @@ public:
         SdlBytes bytes;
         std::size_t size = 0, room = 0;
         const std::size_t frameBytes = 2 * static_cast<std::size_t>(_channels);
-        Away away;  // not an optional: g++'s flow analysis takes an empty one's fields for unset
-        std::optional<std::size_t> damagedAt;  // bytes decoded before the first damage dropped
+        std::size_t handleFrom = 0;            // bytes decoded before the handle was opened
+        std::optional<std::size_t> damagedAt;  // bytes decoded before the first damage met
         std::string stoppedEarly;              // why the decode ended before the file did
-        auto dropAway = [&] {
-            if (away.left) size = away.at;
-            away = Away{};
-        };
+        Run run;
         while (true) {
             if (stopRequested()) return failed<Samples>(error, kStopped);
             // Past the cap already: refused before the rest is decoded.
@@ -116,45 +134,42 @@ public:
                 room = std::max<std::size_t>(2 * room, 1 << 16);
                 if (!grow(bytes, room)) return failed<Samples>(error, "not enough memory to decode the MP3 file");
             }
-            // Away from the stream's format a few frames at a time, to see how long it lasts.
-            const std::size_t want = away.left ? std::min<std::size_t>(room - size, 16384) : room - size;
             std::size_t done = 0;
-            const int r = mpg123_read(_mh.get(), bytes.get() + size, want, &done);
+            const int r = mpg123_read(_mh.get(), bytes.get() + size, room - size, &done);
             size += done;
             if (stopRequested()) return failed<Samples>(error, kStopped);
-            if (r == MPG123_DONE) break;
+            if (r == MPG123_OK) continue;
+            if (r == MPG123_DONE) {
+                // A handle opened inside the stream never read the tag that gives the
+                // encoder's padding at its end.
+                if (tailPadding(_mh.get()) == 0) size -= std::min(size - handleFrom, _tailPadding * frameBytes);
+                break;
+            }
+            std::string why;  // why the decode cannot go on
             if (r == MPG123_NEW_FORMAT) {
                 long rate = 0;
                 int channels = 0, encoding = 0;
                 mpg123_getformat(_mh.get(), &rate, &channels, &encoding);
-                if (rate == _rate && channels == _channels) {
-                    // Back to its own format: what came between was damage.
-                    if (away.left && !damagedAt) damagedAt = away.at;
-                    dropAway();
-                } else {
-                    const std::size_t at = away.left ? away.at : size;
-                    away = Away{true, at, mpg123_tellframe(_mh.get()), rate, channels};
+                if (rate == _rate && channels == _channels) continue;
+                if (!damagedAt) damagedAt = size;
+                if (joins(run, rate, channels)) {
+                    // Another stream joined on: not played.
+                    stoppedEarly = "changes to " + std::to_string(rate) + " Hz " +
+                                   (channels == 1 ? "mono" : "stereo") + " after " + seconds(size / frameBytes, _rate);
+                    break;
                 }
-                continue;
+                // A false frame header in damage: not decoded, since its claimed body may
+                // cover intact frames. A new handle searches on from just past it.
+                handleFrom = size;
+                if (restartPast(run.at, &why)) continue;
+                if (stopRequested()) return failed<Samples>(error, kStopped);
+            } else {
+                why = mpg123_strerror(_mh.get());
             }
-            if (r != MPG123_OK) {
-                dropAway();
-                const std::string why = std::string(" (") + mpg123_strerror(_mh.get()) + ")";
-                if (size == 0) return failed<Samples>(error, "cannot decode the MP3 file" + why);
-                stoppedEarly = "cannot be decoded after " + seconds(size / frameBytes, _rate) + why;
-                break;
-            }
-            if (away.left && lasted(away)) {
-                // Another stream joined on: not played.
-                stoppedEarly = "changes to " + std::to_string(away.rate) + " Hz " +
-                               (away.channels == 1 ? "mono" : "stereo") + " after " +
-                               seconds(away.at / frameBytes, _rate);
-                break;
-            }
+            if (size == 0) return failed<Samples>(error, "cannot decode the MP3 file (" + why + ")");
+            stoppedEarly = "cannot be decoded after " + seconds(size / frameBytes, _rate) + " (" + why + ")";
+            break;
         }
-        // A format the file ended in before it lasted: damage at its end.
-        if (away.left && !damagedAt) damagedAt = away.at;
-        dropAway();
         if (size == 0) return failed<Samples>(error, "not a readable MP3 file (no audio frames)");
         if (!stoppedEarly.empty())
             diagnose(_path + ": the MP3 file " + stoppedEarly + "; playing what came before");
@@ -165,26 +180,35 @@ public:
     }
 
 private:
-    /// Whether the stream left its own format; if so, where, and the format it is in since
-    /// which frame.
-    struct Away {
-        bool left = false;
-        std::size_t at = 0;  // bytes decoded before it left
-        off_t since = 0;
+    /// The frames of another format met last, each where the one before ended.
+    struct Run {
         long rate = 0;
         int channels = 0;
+        int frames = 0;
+        std::uint64_t at = 0;    // where the last one is in the file
+        std::uint64_t next = 0;  // where one following it would be
     };
 
-    bool lasted(const Away& away) { return mpg123_tellframe(_mh.get()) - away.since >= kMostFalseFrames; }
+    /// Counts the frame of another format the handle is at into the run; true once the
+    /// run lasts as a joined stream does.
+    bool joins(Run& run, long rate, int channels) {
+        mpg123_frameinfo2 frame{};
+        mpg123_info2(_mh.get(), &frame);
+        const std::uint64_t at = _source.start() + static_cast<std::uint64_t>(mpg123_framepos(_mh.get()));
+        const bool follows = run.frames > 0 && at == run.next && rate == run.rate && channels == run.channels;
+        run = Run{rate, channels, follows ? run.frames + 1 : 1, at, at + static_cast<std::uint64_t>(frame.framesize)};
+        return run.frames >= kMostFalseFrames;
+    }
 
-    bool start(std::string* error) {
+    /// Opens _mh on _source from where it stands, for 16-bit samples at whatever rate the
+    /// stream has (SDL converts from there).
+    bool openHandle(std::string* error) {
         int err = MPG123_OK;
         Mpg123Handle mh(mpg123_new(nullptr, &err), mpg123_delete);
         if (!mh)
             return failed<bool>(error,
                                 std::string("cannot start the MP3 decoder (") + mpg123_plain_strerror(err) + ")");
         mpg123_param(mh.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-        // 16-bit output at whatever rate the stream has; SDL converts from there.
         mpg123_format_none(mh.get());
         const long* rates = nullptr;
         std::size_t count = 0;
@@ -195,12 +219,27 @@ private:
             mpg123_open_handle(mh.get(), &_source) != MPG123_OK)
             return failed<bool>(error, std::string("cannot open the MP3 file (") + mpg123_strerror(mh.get()) + ")");
         _mh = Mpg123Handle(mh.release(), closeMpg123);
+        return true;
+    }
+
+    bool start(std::string* error) {
+        if (!openHandle(error)) return false;
         int encoding = 0;
         if (mpg123_getformat(_mh.get(), &_rate, &_channels, &encoding) != MPG123_OK)
             return failed<bool>(error, stopRequested() ? kStopped : "not a readable MP3 file");
         if (!withinSoundLimits(_rate, 0, error)) return false;
+        _tailPadding = tailPadding(_mh.get());
         // The first frame was looked for within mpg123's usual reach, so that a file with
         // none is refused at once; past it, damage is searched through to the file's end.
+        mpg123_param(_mh.get(), MPG123_RESYNC_LIMIT, -1, 0);
+        return true;
+    }
+
+    /// Goes on with a new handle that searches the file from just past byte `at`.
+    bool restartPast(std::uint64_t at, std::string* error) {
+        _mh.reset();
+        if (!_source.startAt(at + 1)) return failed<bool>(error, "the file ends in a frame header");
+        if (!openHandle(error)) return false;
         mpg123_param(_mh.get(), MPG123_RESYNC_LIMIT, -1, 0);
         return true;
     }
@@ -211,6 +250,7 @@ private:
     Mpg123Handle _mh{nullptr, mpg123_delete};
     long _rate = 0;
     int _channels = 0;
+    std::size_t _tailPadding = 0;  // samples the first handle drops at the end
 };
 
 }  // namespace

@@ -683,7 +683,8 @@ TEST_F(SoundAssets, JoinedMp3sOfAnotherFormatPlayTheFirstAndSayWhereTheyStop) {
 
 // Damage inside an MP3 is searched through to the file's end: the frames before and after
 // it play, and the sound lasts about as long as the file did. A false frame header of
-// another format met in the damage is told from a joined stream and dropped, with one line.
+// another format met in the damage is told from a joined stream and dropped, with one line;
+// the intact frames its claimed length covers still play.
 // A file with no frame at all is still refused.
 TEST_F(SoundAssets, DamageInsideAnMp3IsSkippedAndTheFramesAroundItPlay) {
     if (!sound_fixtures::haveLame()) GTEST_SKIP() << "no /usr/bin/lame to make the MP3";
@@ -695,27 +696,34 @@ TEST_F(SoundAssets, DamageInsideAnMp3IsSkippedAndTheFramesAroundItPlay) {
         for (char& c : out) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
         return out;
     };
+    constexpr std::size_t kDamaged = 3072;
     // Zeros, which hold no frame header, but for one: MPEG-1 layer III at 32 kHz.
-    std::string planted(3072, '\0');
+    std::string planted(kDamaged, '\0');
     planted.replace(1024, 4, "\xFF\xFB\x98\xC4");
     const std::size_t mid = clean.size() / 2;
+    // A listener loses at most the frames the damaged bytes touch, and the next one, whose
+    // bit reservoir they held, whichever encoder wrote the file and whatever false headers
+    // the damage holds: at 128 kbit/s and 44.1 kHz a frame is 1152 samples in 417 bytes or
+    // more, and the damage may begin partway into one.
+    constexpr std::size_t kFrameBytes = 417, kFrameSamples = 1152;
+    constexpr std::size_t kTouched = (kDamaged + kFrameBytes - 1) / kFrameBytes + 1;
+    constexpr std::size_t kMostLost = (kTouched + 1) * kFrameSamples;
     struct Row {
         const char* id;
         std::string bytes;
         bool says;  // the line is certain; random bytes may or may not hold a false header
     } rows[] = {
-        {"audio/written-over.mp3", clean.substr(0, mid) + noise(3072, 1) + clean.substr(mid + 3072), false},
-        {"audio/inserted.mp3", clean.substr(0, mid) + noise(3072, 2) + clean.substr(mid), false},
+        {"audio/written-over.mp3", clean.substr(0, mid) + noise(kDamaged, 1) + clean.substr(mid + kDamaged), false},
+        {"audio/inserted.mp3", clean.substr(0, mid) + noise(kDamaged, 2) + clean.substr(mid), false},
         {"audio/zeroed.mp3", clean.substr(0, mid) + std::string(65536, '\0') + clean.substr(mid), false},
-        {"audio/false-header.mp3", clean.substr(0, mid) + planted + clean.substr(mid + 3072), true},
+        {"audio/false-header.mp3", clean.substr(0, mid) + planted + clean.substr(mid + kDamaged), true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
         const auto file = folder.file(r.id);
         const Decoded d = decodeWritten(file, r.bytes);
         ASSERT_TRUE(d.pcm) << d.error;
-        // 3 KB are a fifth of a second at 128 kbit/s.
-        EXPECT_GT(d.frames(), 66150u - 11025u);
+        EXPECT_GT(d.frames(), 66150u - kMostLost);
         EXPECT_LT(d.frames(), 66150u + 2304u);
         expectToneThroughout(d);
         if (r.says) {
