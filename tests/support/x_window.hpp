@@ -229,14 +229,19 @@ inline std::string testDisplay() {
     return display ? display : "";
 }
 
+/// A shell command that runs one test of this very program with `env` set.
+inline std::string thisTest(const std::string& env, const std::string& filter) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "false";
+    self[n] = '\0';
+    return "env " + env + " '" + std::string(self) + "' --gtest_filter=" + filter;
+}
+
 /// Runs one test of this very program on a private X server with `env` set; its output with
 /// "exit=<status>" appended.
 inline std::string runUnderXvfb(const std::string& env, const std::string& filter, int depth = 24) {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "cannot read /proc/self/exe";
-    self[n] = '\0';
-    return underXvfb(depth, "env " + env + " '" + std::string(self) + "' --gtest_filter=" + filter);
+    return underXvfb(depth, thisTest(env, filter));
 }
 
 /// True when the log of runUnderXvfb shows its one test run, passed and not skipped.

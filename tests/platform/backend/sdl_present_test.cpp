@@ -177,7 +177,8 @@ TEST(SdlPresentX11, WindowShowsTheFramesPixelsAtEveryDepth) {
 
 // A window whose surface is lost after the start (here it grows past any surface SDL can
 // make) ends the run with a failure naming the display, rather than drawing nothing.
-TEST(SdlPresent, ALostWindowSurfaceFailsNamingTheDisplay) {
+TEST(SdlPresentInner, ALostWindowSurface) {
+    if (!std::getenv("VANTREL_LOST_SURFACE_INNER")) GTEST_SKIP() << "run by SdlPresent.ALostWindowSurface…";
     test_support::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
     platform::Lib::shutdown();  // no stage to hear of the resize
     platform::SdlBackend window;
@@ -196,6 +197,18 @@ TEST(SdlPresent, ALostWindowSurfaceFailsNamingTheDisplay) {
         EXPECT_THAT(f.what(), ::testing::ContainsRegex("^Cannot draw the window: the display of the dummy video driver "
                                                        "\\(depth [0-9]+\\) no longer gives it a surface \\(.+\\)$"));
     }
+}
+
+// In a child whose sanitizer lets an allocation too large return null, as the C library
+// does, where it would end the run: SDL 3 asks for the surface's bytes without a limit.
+TEST(SdlPresent, ALostWindowSurfaceFailsNamingTheDisplay) {
+    const std::string log = x_window::output(test_support::asAUserRunsIt(
+        "timeout -k 5 60 " +
+        x_window::thisTest("VANTREL_LOST_SURFACE_INNER=1 SDL_VIDEODRIVER=dummy "
+                           "ASAN_OPTIONS=$ASAN_OPTIONS:allocator_may_return_null=1",
+                           "SdlPresentInner.ALostWindowSurface") +
+        " 2>&1; echo \"exit=$?\""));
+    EXPECT_TRUE(x_window::innerPassed(log)) << log;
 }
 
 }  // namespace
