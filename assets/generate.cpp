@@ -4,7 +4,8 @@
 // The manifest goes to <output folder>/manifest unless named. Its line n + 1 is the list's
 // line n (a comment stays a comment, an asset loses its source), after a first line
 // `#line 1 "<list>"`, so that the start names a bad line in the list. A bad line stops the
-// tool with `<list>:<n>: …`, as the start names one.
+// tool with `<list>:<n>: …`, as the start names one. So does a file that cannot be written
+// whole (a full disk, a quota): it is removed, and no manifest is written to list it.
 // Everything is drawn or synthesised here from fixed seeds, so every build makes the
 // same files.
 #include <algorithm>
@@ -18,12 +19,15 @@
 #include <ios>
 #include <map>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "platform/display/bitmap_data.hpp"
+#include "platform/write_file.hpp"
 
 namespace fs = std::filesystem;
 using platform::BitmapData;
@@ -190,31 +194,29 @@ void fadeEnds(Samples& s, double inSeconds, double outSeconds) {
     for (std::size_t i = 0; i < out && i < s.size(); ++i) s[s.size() - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * i / out);
 }
 
+// The samples as a WAV file; false, leaving none, when it cannot be written whole.
 bool writeWav(const fs::path& out, const Samples& s) {
-    std::ofstream f(out, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) {
-        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        f.write(b, 4);
-    };
-    auto u16 = [&](std::uint16_t v) {
-        const char b[2] = {char(v), char(v >> 8)};
-        f.write(b, 2);
-    };
     const auto bytes = static_cast<std::uint32_t>(s.size() * 2);
-    f.write("RIFF", 4);
-    u32(36 + bytes);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    f.write("data", 4);
-    u32(bytes);
-    for (double v : s) u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767))));
-    return static_cast<bool>(f);
+    std::vector<unsigned char> wav;
+    wav.reserve(44 + bytes);
+    auto tag = [&](std::string_view t) { wav.insert(wav.end(), t.begin(), t.end()); };
+    auto le = [&](std::uint32_t v, int size) {
+        for (int i = 0; i < size; ++i) wav.push_back(static_cast<unsigned char>(v >> 8 * i));
+    };
+    tag("RIFF");
+    le(36 + bytes, 4);
+    tag("WAVEfmt ");
+    le(16, 4);
+    le(1, 2);  // PCM
+    le(1, 2);  // mono
+    le(kRate, 4);
+    le(kRate * 2, 4);
+    le(2, 2);
+    le(16, 2);
+    tag("data");
+    le(bytes, 4);
+    for (double v : s) le(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767))), 2);
+    return platform::writeFile(out.string(), std::as_bytes(std::span(wav)));
 }
 
 // Soft filtered noise: white noise through a one-pole low-pass whose cutoff (Hz) may move.
@@ -358,6 +360,19 @@ bool music(const fs::path& out) {
     return writeWav(out, s);
 }
 
+// ---- Files of packages ----
+
+// Copied byte for byte; false when the source is no regular file that can be read whole.
+bool copyFile(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(from, ec);
+    if (ec) return false;
+    std::vector<char> bytes(static_cast<std::size_t>(size));
+    std::ifstream in(from, std::ios::binary);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
+    return platform::writeFile(to.string(), std::as_bytes(std::span(bytes)));
+}
+
 const std::map<std::string, std::function<bool(const fs::path&)>> generators = {
     {"background", background}, {"backbutton", backbutton}, {"chime", chime},
     {"back", backCue},          {"open", openCue},          {"music", music},
@@ -417,9 +432,7 @@ int main(int argc, char** argv) {
             // Written as WAV beside the target; the build encodes it to the target.
             ok = generate(source.substr(7), fs::path(target).replace_extension(".wav"));
         } else if (source.starts_with("copy:")) {
-            std::error_code ec;
-            fs::copy_file(source.substr(5), target, fs::copy_options::overwrite_existing, ec);
-            ok = !ec;
+            ok = copyFile(source.substr(5), target);
         }
         if (!ok) {
             fail("cannot make asset " + id + " from " + source);
@@ -429,8 +442,8 @@ int main(int argc, char** argv) {
     }
     if (failures) return 1;
     fs::create_directories(manifestFile.parent_path());
-    std::ofstream file(manifestFile, std::ios::binary);
-    if (!(file << manifest.str()) || !file.flush()) {
+    const std::string text = manifest.str();
+    if (!platform::writeFile(manifestFile.string(), std::as_bytes(std::span(text)))) {
         std::fprintf(stderr, "cannot write %s\n", manifestFile.c_str());
         return 1;
     }

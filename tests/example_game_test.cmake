@@ -5,8 +5,10 @@
 # trace the end of the hero's fade-in, a tween of half a second. The example turns on
 # strict warnings as errors, so the tree's way also holds the engine's headers to them. The
 # installed headers must name no third-party header. Both ways must ship the same
-# manifest, naming no folder of this machine. Then a bad line at the end of the installed
-# way's copy of the example's manifest must be named by that file and its line.
+# manifest, naming no folder of this machine. Any argument but a positive frame count must
+# be a usage error (status 2); the example's asset maker must fail under a file-size limit
+# and leave no cut sound. Then a bad line at the end of the installed way's copy of the
+# example's manifest must be named by that file and its line.
 #   cmake -DENGINE_BUILD=<the engine's build> -DSOURCE=<the engine's tree> -DWORK=<scratch>
 #         -DCXX=<compiler> [-DWERROR=ON] -P example_game_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -68,6 +70,37 @@ foreach(way tree installed)
   endif()
   message(STATUS "The example built against the ${way} engine ran")
 endforeach()
+
+# Arguments other than none or `--frames N`, N a positive whole number that fits an int,
+# are a usage error: the usage line and status 2. Each run is bounded: a walker that took
+# a bad count for no count would run until killed.
+set(walker "${WORK}/tree/game/walker")
+foreach(case IN ITEMS "2:--frames abc" "2:--frames 0" "2:--frames -5" "2:--frames 12x" "2:--frames 2147483648"
+                      "2:--frames" "2:--frames 5 6" "2:--fast" "0:--frames 5")
+  string(REGEX MATCH "^([0-9]+):(.*)$" _ "${case}")
+  set(expected ${CMAKE_MATCH_1})
+  set(given "${CMAKE_MATCH_2}")
+  separate_arguments(args UNIX_COMMAND "${given}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${walker}" ${args}
+                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said TIMEOUT 60)
+  string(FIND "${said}" "usage: walker [--frames N]" usage)
+  # The usage line with status 2, and only then.
+  if(NOT status STREQUAL expected OR (expected EQUAL 2 AND usage EQUAL -1) OR (expected EQUAL 0 AND NOT usage EQUAL -1))
+    message(FATAL_ERROR "walker ${given} ended with ${status}, not ${expected}, and said:\n${said}")
+  endif()
+endforeach()
+message(STATUS "The example refuses any argument but a positive frame count, with its usage line")
+
+# The example's asset maker under a file-size limit (the shell's own unit, either way
+# below the sound's 5,556 bytes) cannot write the sound: it says so, fails and leaves no
+# cut file, where it would otherwise be taken for whole by the next build.
+set(limited "${WORK}/limited")
+execute_process(COMMAND sh -c "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$1\"" "${WORK}/tree/walker_make_assets" "${limited}"
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said TIMEOUT 60)
+if(NOT status EQUAL 1 OR NOT said MATCHES "cannot write [^\n]*blip.wav" OR EXISTS "${limited}/audio/blip.wav")
+  message(FATAL_ERROR "The asset maker under a file-size limit ended with ${status}, said:\n${said}")
+endif()
+message(STATUS "The asset maker under a file-size limit wrote no cut sound")
 
 # The manifest beside the game joins the engine's list and the game's, each named by its
 # path in its own tree: the same file from either way, in any folder.

@@ -1,8 +1,11 @@
 // The walker: a game of its own on the engine. `walker --frames N` ends after N frames.
-#include <cstdlib>
+#include <charconv>
+#include <cstdio>
 #include <exception>
 #include <memory>
-#include <string>
+#include <optional>
+#include <string_view>
+#include <system_error>
 
 #include "engine/debug/console.hpp"
 #include "engine/engine.hpp"
@@ -18,6 +21,18 @@
 namespace {
 
 int frames = 0;
+
+/// The frames to run as the arguments give them: 0, no end, when there are none; nothing
+/// unless they are `--frames N`, N a positive whole number that fits an int.
+std::optional<int> framesAsked(int argc, char** argv) {
+    if (argc == 1) return 0;
+    if (argc != 3 || std::string_view(argv[1]) != "--frames") return std::nullopt;
+    const std::string_view text = argv[2];
+    int n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || n <= 0) return std::nullopt;
+    return n;
+}
 
 class Walker : public vantrel::Engine {
     VANTREL_OBJECT("Walker")
@@ -36,7 +51,12 @@ VANTREL_DEFINE_CLASS(Walker, vantrel::Engine)
 int main(int argc, char** argv) {
     // First: a signal in the very first milliseconds is a quit like any later one.
     platform::Lib::quitOnSignals();
-    if (argc == 3 && std::string(argv[1]) == "--frames") frames = std::atoi(argv[2]);
+    const std::optional<int> asked = framesAsked(argc, argv);
+    if (!asked) {
+        std::fputs("usage: walker [--frames N]  (ends after N frames, N a positive whole number)\n", stderr);
+        return 2;
+    }
+    frames = *asked;
     int status = 0;
     try {
         vantrel::ZOD::staticInit();

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "platform/display/bitmap_data.hpp"
 #include "platform/geom/rectangle.hpp"
+#include "platform/write_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -31,15 +34,16 @@ bool sheet(const fs::path& out) {
 // A short falling blip: mono 16-bit PCM at 22050 Hz.
 bool blip(const fs::path& out) {
     constexpr int rate = 22050, count = rate / 8;
-    std::ofstream f(out, std::ios::binary);
+    std::vector<unsigned char> wav;
+    auto tag = [&](std::string_view t) { wav.insert(wav.end(), t.begin(), t.end()); };
     auto put = [&](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) f.put(static_cast<char>(v >> 8 * i & 0xFF));
+        for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<unsigned char>(v >> 8 * i & 0xFF));
     };
-    f.write("RIFF", 4);
+    tag("RIFF");
     put(36 + count * 2, 4);
-    f.write("WAVEfmt ", 8);
+    tag("WAVEfmt ");
     put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
-    f.write("data", 4);
+    tag("data");
     put(count * 2, 4);
     double phase = 0;
     for (int i = 0; i < count; ++i) {
@@ -47,7 +51,8 @@ bool blip(const fs::path& out) {
         phase += 2 * 3.14159265358979 * (880 - 440 * t) / rate;
         put(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::sin(phase) * (1 - t) * 12000)), 2);
     }
-    return static_cast<bool>(f);
+    // Whole or not at all: a cut file is removed.
+    return platform::writeFile(out.string(), std::as_bytes(std::span(wav)));
 }
 
 }  // namespace
@@ -60,5 +65,10 @@ int main(int argc, char** argv) {
     const fs::path dir = argv[1];
     fs::create_directories(dir / "sprites");
     fs::create_directories(dir / "audio");
-    return sheet(dir / "sprites/sheet.png") && blip(dir / "audio/blip.wav") ? 0 : 1;
+    auto made = [](bool (*make)(const fs::path&), const fs::path& file) {
+        if (make(file)) return true;
+        std::fprintf(stderr, "cannot write %s\n", file.c_str());
+        return false;
+    };
+    return made(sheet, dir / "sprites/sheet.png") && made(blip, dir / "audio/blip.wav") ? 0 : 1;
 }

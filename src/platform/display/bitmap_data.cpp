@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <span>
+#include <vector>
 
 #include "core/int_conv.hpp"
 #include "platform/display/display_object.hpp"
@@ -19,6 +19,7 @@
 #include "platform/internal/regular_file.hpp"
 #include "platform/internal/render_context.hpp"
 #include "platform/internal/stored_png.hpp"
+#include "platform/write_file.hpp"
 
 namespace platform {
 
@@ -240,9 +241,7 @@ bool BitmapData::savePng(const std::string& path, PngData data) const {
         std::vector<std::uint32_t> straight(_pixels.size());
         std::transform(_pixels.begin(), _pixels.end(), straight.begin(), [](std::uint32_t p) { return unpremultiply(p); });
         const std::vector<unsigned char> bytes = png::stored(straight.data(), _width, _height);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return static_cast<bool>(out.flush());
+        return writeFile(path, std::as_bytes(std::span(bytes)));
     }
     return image_codec::savePng(_pixels.data(), _width, _height, path);
 }

@@ -83,7 +83,8 @@ public:
     /// How savePng writes the image data: compressed, or stored as it is, a larger file
     /// that reads about twice as fast (for a picture a program shows at start-up).
     enum class PngData { Compressed, Stored };
-    /// Writes a PNG; false when it cannot be written.
+    /// Writes a PNG; false when it cannot be written (a write or the close fails), and then
+    /// no cut file is left behind, as writeFile (write_file.hpp) leaves none.
     bool savePng(const std::string& path, PngData data = PngData::Compressed) const;
 
 private:

@@ -1,6 +1,7 @@
 // PNG through libpng. libpng reports a failure by jumping back to the setjmp of the call
-// that started it: everything a decode or a write owns lives in one heap object made before
-// that point, and the functions libpng may jump out of hold nothing that needs destroying.
+// that started it: everything a decode or a write owns is made before that point (the
+// state in one heap object), and the functions libpng may jump out of hold nothing that
+// needs destroying.
 #include <png.h>
 
 #include <bit>
@@ -13,6 +14,7 @@
 
 #include "platform/display/premultiplied.hpp"
 #include "platform/internal/image_codec.hpp"
+#include "platform/internal/output_file.hpp"
 
 namespace platform::image_codec {
 namespace {
@@ -130,10 +132,6 @@ bool Decode::run(const Place& place) {
 // ---------------------------------------------------------------------------------------
 // Writing
 
-struct FileClose {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 struct Encode {
     Reason reason;
     png_structp png = nullptr;
@@ -179,22 +177,14 @@ bool decodePng(ImageSource& in, const Place& place, std::string* why) {
 bool savePng(const std::uint32_t* pixels, int width, int height, const std::string& path) {
     if (!pixels || width <= 0 || height <= 0) return false;
     const auto e = std::make_unique<Encode>();
+    if (!e->png || !e->info) return false;
     e->straight = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(width));
-    std::unique_ptr<std::FILE, FileClose> out(std::fopen(path.c_str(), "wb"));
-    if (!e->png || !e->info || !out) return false;
-    if (setjmp(png_jmpbuf(e->png))) {
-        out.reset();
-        std::remove(path.c_str());
-        return false;
-    }
+    OutputFile out(path);
+    if (!out.get()) return false;
+    // A failed write jumps back here: the file, never closed, removes itself.
+    if (setjmp(png_jmpbuf(e->png))) return false;
     e->run(out.get(), pixels, width, height);
-    // A full disk shows at the flush.
-    if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
-        out.reset();
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
+    return out.close();
 }
 
 }  // namespace platform::image_codec

@@ -2,16 +2,19 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/display/bitmap_data.hpp"
 #include "platform/display/sprite.hpp"
+#include "support/file_size_limit.hpp"
 #include "platform/internal/stored_png.hpp"
 #include "support/pixel_probe.hpp"
 #include "support/scratch_dir.hpp"
@@ -398,6 +401,25 @@ TEST(BitmapData, PngSaveAndLoadRoundTrip) {
     std::ofstream(junk) << "definitely not a picture";
     EXPECT_EQ(BitmapData::fromFile(junk), nullptr);
     EXPECT_FALSE(b.savePng((dir / "no_such_dir" / "x.png").string()));
+}
+
+// A PNG cut short by a size limit (a full disk or a quota fails the same way) is not
+// saved, in either form, and leaves no cut file that a later load would take for the
+// picture.
+TEST(BitmapData, APngThatCannotBeWrittenWholeLeavesNoFile) {
+    const test_support::ScratchDir dir;
+    const std::string path = (dir / "cut.png").string();
+    // Noise: compressed, the file is about as large as stored, 16 KiB.
+    BitmapData b(64, 64, true, 0);
+    std::mt19937 noise(7);
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) b.setPixel32(x, y, static_cast<std::uint32_t>(noise()));
+    for (auto data : {BitmapData::PngData::Compressed, BitmapData::PngData::Stored}) {
+        SCOPED_TRACE(data == BitmapData::PngData::Stored ? "stored" : "compressed");
+        const bool saved = file_size_limit::under(4096, [&] { return b.savePng(path, data); });
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 }  // namespace
