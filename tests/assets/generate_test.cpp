@@ -15,14 +15,15 @@
 #include "support/file_bytes.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/user_environment.hpp"
+#include "support/x_window.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 /// `vantrel_assetgen made list.in` run in `dir` as a user's shell runs it after
-/// `trap '' XFSZ; ulimit -f` of `limit` bytes: its exit status (-1 when it did not exit),
-/// and in *said what it wrote to standard error.
+/// `trap '' XFSZ; ulimit -f` of `limit` bytes: its exit status (-1 when it did not exit,
+/// or was killed after a minute), and in *said what it wrote to standard error.
 int runLimited(const fs::path& dir, rlim_t limit, std::string* said) {
     const std::string err = (dir / "said").string();
     const pid_t pid = test_support::startAsAUserWould({VANTREL_ASSETGEN, "made", "list.in"}, [&] {
@@ -30,10 +31,12 @@ int runLimited(const fs::path& dir, rlim_t limit, std::string* said) {
         if (fd < 0 || dup2(fd, STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) _exit(126);
         file_size_limit::impose(limit);
     });
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    // Bounded, as every wait of the tests: a tool that never ends is killed.
+    x_window::Child tool;
+    tool.pid = pid;
+    const int status = tool.ended(60);
     *said = test_support::slurp(err);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Each list is made whole without the limit; under it, the file past the limit is named
